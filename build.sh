@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs what Orvanta needs on Debian 12, builds it, and then starts it or runs every test.
+#   ./build.sh run     install what is missing, build, start Orvanta
+#   ./build.sh test    install what is missing, build (also with sanitizers), run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-svg-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb x11-utils fonts-liberation
+)
+BUILD_DIR=${BUILD_DIR:-build}
+SANITIZE_DIR=${SANITIZE_DIR:-build-sanitize}
+
+install_missing() {
+    local missing=() p
+    for p in "${PACKAGES[@]}"; do
+        [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" = 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -o DPkg::Lock::Timeout=300
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+        -o DPkg::Lock::Timeout=300 "${missing[@]}"
+}
+
+build() { # build DIR [cmake options...]
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" --parallel
+}
+
+case "${1:-}" in
+run)
+    install_missing
+    build "$BUILD_DIR"
+    exec "$BUILD_DIR/orvanta"
+    ;;
+test)
+    install_missing
+    build "$BUILD_DIR"
+    build "$SANITIZE_DIR" -DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+    status=0
+    echo "== Tests =="
+    ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 || status=1
+    echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
+    ctest --test-dir "$SANITIZE_DIR" --output-on-failure --timeout 900 || status=1
+    exit $status
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,40 @@
+#include "project.h"
+
+#include "errors.h"
+
+namespace orvanta {
+
+void readProject(projectDef& record, TextReader& in) {
+    in.readLine(record.title);
+    bool valid = in.readInt(record.allocated);
+    valid = in.readInt(record.used) && valid;
+    valid = in.readInt(record.sessions) && valid;
+    in.skipLine();
+    if (!valid) throw IOError(ioc::InvalidNumericInput);
+}
+
+void writeProject(const projectDef& record, TextWriter& out) {
+    out.put(record.title);
+    out.put(crlf);
+    out.put(record.allocated);
+    out.put(' ');
+    out.put(record.used);
+    out.put(' ');
+    out.put(record.sessions);
+    out.put(crlf);
+}
+
+void readProjects(TextReader& in, Projects& projects) {
+    projectDef record;
+    while (!in.atEnd()) {
+        readProject(record, in);
+        projects.push_back(std::move(record));
+        record = projectDef{};
+    }
+}
+
+void writeProjects(const Projects& projects, TextWriter& out) {
+    for (const projectDef& record : projects) writeProject(record, out);
+}
+
+} // namespace orvanta

@@ -1,0 +1,40 @@
+#pragma once
+// The project record, the project table, and their form in the data file: two CR LF lines per project,
+// the title and then "allocated used sessions".
+
+#include "text_io.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+
+// One project or activity. Durations are whole seconds; an `allocated` below 1 means no estimate.
+// The title is a byte string, kept byte for byte as read or typed.
+struct projectDef {
+    std::string title;
+    std::int32_t allocated = 0;
+    std::int32_t used = 0;
+    std::int32_t sessions = 0;
+
+    friend bool operator==(const projectDef&, const projectDef&) = default;
+};
+
+// The project table; row i of the project list shows entry i.
+using Projects = std::vector<projectDef>;
+
+// Reads one record's two lines. Throws IOError 106 ("Invalid numeric input") once the number line has
+// been read when one of its numbers is not an integer; a read failure of the source propagates.
+void readProject(projectDef& record, TextReader& in);
+
+// Writes one record's two lines, each ending in CR LF.
+void writeProject(const projectDef& record, TextWriter& out);
+
+// Reads records until the end of the data and appends each one that was read completely; after a
+// failure the records read before it stay in `projects` and the error propagates.
+void readProjects(TextReader& in, Projects& projects);
+
+void writeProjects(const Projects& projects, TextWriter& out);
+
+} // namespace orvanta

@@ -1,0 +1,73 @@
+#include "project_file.h"
+
+#include "errors.h"
+#include "side_files.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvanta {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { ::close(fd_); }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+ProjectFile::ProjectFile(std::string path, WriteFn write) : path_(std::move(path)), write_(std::move(write)) {}
+
+void ProjectFile::load(Projects& projects) {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return;
+        keepBeforeReplace_ = true;
+        throw IOError::fromErrno(errno, path_);
+    }
+    if (S_ISDIR(st.st_mode)) return;
+
+    keepBeforeReplace_ = true; // until the whole file has been read
+    if (!S_ISREG(st.st_mode)) throw IOError(ioc::AccessDenied);
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw IOError::fromErrno(errno, path_);
+    const FileDescriptor file(fd);
+    if (::fstat(fd, &st) != 0) throw IOError::fromErrno(errno, path_);
+    if (!S_ISREG(st.st_mode)) throw IOError(ioc::AccessDenied);
+
+    TextReader in([&](char* buffer, std::size_t capacity) -> std::size_t {
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, capacity);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) throw IOError::fromErrno(errno, path_);
+        }
+    });
+    readProjects(in, projects);
+    keepBeforeReplace_ = in.hasDataAfterEnd();
+}
+
+void ProjectFile::save(const Projects& projects) {
+    SaveOptions options;
+    options.write = write_;
+    std::string keptAs;
+    if (keepBeforeReplace_)
+        options.beforeReplace = [&](const std::string& target) {
+            keptAs = keepAside(path_, target, "damaged", std::time(nullptr));
+        };
+    saveFileSafely(path_, [&](TextWriter& out) { writeProjects(projects, out); }, options);
+    keepBeforeReplace_ = false;
+    keptAs_ = keptAs;
+}
+
+} // namespace orvanta

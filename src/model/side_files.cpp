@@ -1,0 +1,62 @@
+#include "side_files.h"
+
+#include "errors.h"
+#include "safe_save.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orvanta {
+
+std::string sideFileStamp(std::time_t when) {
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+namespace {
+
+void copyContent(const std::string& source, TextWriter& out) {
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw IOError::fromErrno(errno, source);
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw IOError::fromErrno(err, source);
+        }
+        if (n == 0) break;
+        out.put(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+std::string keepAside(const std::string& path, const std::string& source, std::string_view why, std::time_t when) {
+    const std::string base = path + "." + std::string(why) + "-" + sideFileStamp(when);
+    for (int n = 1; n <= 100; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        if (::link(source.c_str(), name.c_str()) == 0) return name;
+        if (errno == EEXIST) continue;
+        if (errno != EXDEV && errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
+            throw IOError::fromErrno(errno, name);
+        try {
+            SaveOptions options;
+            options.replaceExisting = false;
+            saveFileSafely(name, [&](TextWriter& out) { copyContent(source, out); }, options);
+            return name;
+        } catch (const IOError& e) {
+            if (e.code() != ioc::AlreadyExists) throw;
+        }
+    }
+    throw IOError(ioc::AlreadyExists);
+}
+
+} // namespace orvanta

@@ -1,0 +1,65 @@
+#include "SHFolder.h"
+
+#include "errors.h"
+#include "int_conversion.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvanta {
+
+std::string passwdHomeFolder() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    return found && found->pw_dir ? found->pw_dir : "";
+}
+
+std::string getSpecialFolder(const std::function<std::string()>& passwdHome) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* homeVar = std::getenv("HOME");
+    const std::string home = homeVar && homeVar[0] ? homeVar : passwdHome();
+    if (home.empty()) return "";
+    return home + (home.back() == '/' ? "" : "/") + ".local/share";
+}
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates the missing folders of `path`, parents first. Failures are left for the caller's own
+// creation to report.
+void createFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (!isFolder(part) && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+        if (slash == std::string::npos) return;
+    }
+}
+
+} // namespace
+
+void setupDataFolder(FileNames& names, const std::string& base) {
+    const std::string folder = std::string(trim(base)) + "/orvanta";
+    names.dataFile = folder;
+    if (!isFolder(folder)) {
+        const std::string parent = folder.substr(0, folder.size() - 8);
+        if (!parent.empty()) createFolders(parent);
+        if (::mkdir(folder.c_str(), 0700) != 0) throw IOError::fromErrno(errno, folder);
+    }
+    names.configFile = folder + "/ovconf";
+    names.dataFile = folder + "/ov.data";
+}
+
+} // namespace orvanta

@@ -1,0 +1,79 @@
+# Helpers for tests that run the real program under its own X server. Source it, then call start_xvfb.
+# Every process started through `spawn` is ended at exit, newest first, by PID, with a bounded wait.
+
+set -uo pipefail
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-desktop-XXXXXX")
+chmod 755 "$WORK"
+PIDS=()
+FAILS=0
+
+cleanup() {
+    local i p
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+        p=${PIDS[i]}
+        kill -TERM "$p" 2>/dev/null || continue
+        timeout 5 tail --pid="$p" -f /dev/null || kill -KILL "$p" 2>/dev/null
+        wait "$p" 2>/dev/null
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+die() { echo "FATAL: $*" >&2; exit 2; }
+ok() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; FAILS=$((FAILS + 1)); }
+check() { # check NAME COMMAND...: passes when the command succeeds
+    local name=$1
+    shift
+    if "$@"; then ok "$name"; else fail "$name"; fi
+}
+finish() { echo "$FAILS failure(s)"; exit $((FAILS > 0)); }
+
+# wait_until SECONDS COMMAND...: polls every 50 ms; fails when the time is up.
+wait_until() {
+    local end=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        sleep 0.05
+    done
+}
+
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    local pid=$!
+    PIDS+=("$pid")
+    settled() { [ -s "$WORK/display" ] || ! kill -0 "$pid" 2>/dev/null; }
+    wait_until 20 settled && kill -0 "$pid" 2>/dev/null || { cat "$WORK/xvfb.log" >&2; die "Xvfb did not start"; }
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+    export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+    unset WAYLAND_DISPLAY SESSION_MANAGER
+}
+
+# True once process $1 has installed its own handler for SIGTERM.
+handles_sigterm() {
+    local mask
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && (((0x$mask >> 14) & 1))
+}
+
+# A top-level window named exactly $1 exists (mapped or not).
+window_named() { xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\""; }
+# A window named exactly $1 is mapped.
+window_viewable() {
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null | awk -v n="\"$1\"" 'index($0, n) {print $1}'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+    done
+    return 1
+}
+
+# end_with SIGNAL PID: sends the signal and waits (bounded) for the process; sets RC to its exit code.
+end_with() {
+    kill -"$1" "$2" 2>/dev/null
+    timeout 20 tail --pid="$2" -f /dev/null
+    wait "$2"
+    RC=$?
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Helpers for tests that touch real files.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orvanta::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+// It is open to all users so that unprivileged children can work in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, std::string_view bytes);
+std::string fixture(std::string_view name); // bytes of tests/model/fixtures/<name>
+std::string fixturePath(std::string_view name);
+
+// Names in `folder`, sorted.
+std::vector<std::string> listFolder(const std::string& folder);
+
+// Runs `body` in a child process. When the tests run as root the child first becomes the unprivileged
+// user "nobody", so that file permissions apply to it. Returns what `body` returned, or -1 when the
+// child died.
+int runUnprivileged(const std::function<int()>& body);
+
+} // namespace orvanta::test
