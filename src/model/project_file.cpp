@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <cstdint>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,15 @@ public:
 private:
     int fd_;
 };
+
+// Asks for transparent huge pages for the table's storage, so that a large table costs a few hundred
+// page faults instead of hundreds of thousands. Only a hint: it may be refused.
+void preferHugePages(const projectDef* first, std::size_t count) {
+    constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(first) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(first + count) & ~(hugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 } // namespace
 
@@ -46,6 +57,10 @@ void ProjectFile::load(Projects& projects) {
     if (::fstat(fd, &st) != 0) throw IOError::fromErrno(errno, path_);
     if (!S_ISREG(st.st_mode)) throw IOError(ioc::AccessDenied);
 
+    // The shortest record a save writes takes 9 bytes. Capacity that is never filled is never touched,
+    // so reserving for that many records costs address space, not memory, and spares the table's growth.
+    projects.reserve(projects.size() + static_cast<std::size_t>(st.st_size / 9) + 1);
+    preferHugePages(projects.data() + projects.size(), projects.capacity() - projects.size());
     TextReader in([&](char* buffer, std::size_t capacity) -> std::size_t {
         for (;;) {
             const ssize_t n = ::read(fd, buffer, capacity);

@@ -8,9 +8,10 @@ namespace orvanta {
 
 namespace {
 constexpr char ctrlZ = 26;
-bool endsLine(char c) { return c == '\r' || c == '\n' || c == ctrlZ; }
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' ' && c != ctrlZ; }
-bool isTokenByte(char c) { return static_cast<unsigned char>(c) > ' '; }
+// As lambdas, so that scan() inlines them.
+constexpr auto inLine = [](char c) { return c != '\r' && c != '\n' && c != ctrlZ; };
+constexpr auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' ' && c != ctrlZ; };
+constexpr auto isTokenByte = [](char c) { return static_cast<unsigned char>(c) > ' '; };
 } // namespace
 
 TextReader::TextReader(std::string_view bytes) : pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
@@ -59,12 +60,19 @@ void TextReader::skipLineEnd() {
 
 void TextReader::readLine(std::string& line) {
     line.clear();
-    scan([](char c) { return !endsLine(c); }, &line);
+    // Bytes below 32 are rare in a line and include every byte that ends one: find them first.
+    while (fill()) {
+        const char* stop = pos_;
+        while (stop != end_ && (static_cast<unsigned char>(*stop) >= ' ' || inLine(*stop))) ++stop;
+        line.append(pos_, stop);
+        pos_ = stop;
+        if (stop != end_) break;
+    }
     skipLineEnd();
 }
 
 void TextReader::skipLine() {
-    scan([](char c) { return !endsLine(c); }, nullptr);
+    scan(inLine, nullptr);
     skipLineEnd();
 }
 
@@ -72,9 +80,25 @@ bool TextReader::readInt(std::int32_t& value) {
     value = 0;
     scan(isBlank, nullptr);
     if (atEnd()) return true;
-    token_.clear();
-    scan(isTokenByte, &token_);
-    const auto parsed = parseInt(token_);
+    // Most numbers are a few decimal digits inside the chunk at hand: convert them on the way.
+    const char* stop = pos_;
+    std::uint32_t digits = 0;
+    while (stop != end_ && static_cast<unsigned>(*stop - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(*stop++ - '0');
+    if (stop != end_ && stop != pos_ && stop - pos_ <= 9 && !isTokenByte(*stop)) {
+        value = static_cast<std::int32_t>(digits);
+        pos_ = stop;
+        return true;
+    }
+    while (stop != end_ && isTokenByte(*stop)) ++stop;
+    std::optional<std::int32_t> parsed;
+    if (stop != end_) {
+        parsed = parseInt(std::string_view(pos_, static_cast<std::size_t>(stop - pos_)));
+        pos_ = stop;
+    } else {
+        token_.clear();
+        scan(isTokenByte, &token_);
+        parsed = parseInt(token_);
+    }
     if (!parsed) return false;
     value = *parsed;
     return true;
