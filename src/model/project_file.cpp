@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "side_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -58,8 +59,10 @@ void ProjectFile::load(Projects& projects) {
     if (!S_ISREG(st.st_mode)) throw IOError(ioc::AccessDenied);
 
     // The shortest record a save writes takes 9 bytes. Capacity that is never filled is never touched,
-    // so reserving for that many records costs address space, not memory, and spares the table's growth.
-    projects.reserve(projects.size() + static_cast<std::size_t>(st.st_size / 9) + 1);
+    // so reserving for that many records (up to a limit) costs address space, not memory, and spares
+    // the table's repeated growth.
+    constexpr std::size_t reserveLimit = std::size_t{1} << 22;
+    projects.reserve(projects.size() + std::min(static_cast<std::size_t>(st.st_size / 9) + 1, reserveLimit));
     preferHugePages(projects.data() + projects.size(), projects.capacity() - projects.size());
     TextReader in([&](char* buffer, std::size_t capacity) -> std::size_t {
         for (;;) {
