@@ -1,0 +1,91 @@
+#include "logging_session.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace orvanta {
+
+std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = std::int64_t{a} + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+LoggingSession::LoggingSession(Projects& projects, SessionView& view, const Clock& clock, const MomentTexts& texts)
+    : projects_(projects), view_(view), clock_(clock), texts_(texts) {}
+
+void LoggingSession::StartStopExecute() {
+    if (logging_) stop();
+    else start();
+}
+
+void LoggingSession::GoBtnClick() {
+    const bool switching = logging_; // a stop, then a start on the selected row
+    StartStopExecute();
+    if (switching) StartStopExecute();
+}
+
+std::int32_t LoggingSession::secondsSoFar() const {
+    const std::int64_t seconds = std::max<std::int64_t>(0, (clock_.monotonicMs() - startMs_) / 1000);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::max()));
+}
+
+void LoggingSession::showElapsed() {
+    if (elapsed_ == shownSeconds_) return;
+    shownSeconds_ = elapsed_;
+    view_.setClockText(formatSecs(elapsed_));
+}
+
+void LoggingSession::start() {
+    const int row = view_.selectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= projects_.size()) return;
+    startTime_ = clock_.now();
+    startMs_ = clock_.monotonicMs();
+    view_.setClockColours(true);
+    view_.scheduleTick(1000);
+    activeProject_ = row;
+    view_.setRowText(row, activePrefix + projects_[static_cast<std::size_t>(row)].title);
+    view_.setGoEnabled(false);
+    view_.setStopEnabled(true);
+    view_.setDeleteEnabled(false);
+    elapsed_ = 0;
+    shownSeconds_ = -1;
+    showElapsed();
+    view_.setTimeInfo("Active since " + texts_.timeText(startTime_));
+    logging_ = true;
+    view_.setStatusText("Running since " + dateTimeText(texts_, startTime_));
+    view_.setTrayLogging(true);
+}
+
+void LoggingSession::stop() {
+    view_.cancelTick();
+    elapsed_ = secondsSoFar();
+    showElapsed();
+    view_.setGoEnabled(true);
+    view_.setStopEnabled(false);
+    view_.setDeleteEnabled(true);
+    projectDef& active = projects_[static_cast<std::size_t>(activeProject_)];
+    active.used = saturatingAdd(active.used, elapsed_);
+    active.sessions = saturatingAdd(active.sessions, 1);
+    view_.setRowText(activeProject_, active.title);
+    view_.setStatusText("Stopped at " + dateTimeText(texts_, clock_.now()));
+    logging_ = false;
+    view_.updateInfoLabels();
+    view_.setClockColours(false);
+    view_.setTrayLogging(false);
+}
+
+void LoggingSession::Timer1Timer() {
+    if (!logging_) return;
+    elapsed_ = secondsSoFar();
+    showElapsed();
+    // Aim at the session's next whole second, however late or early this tick came.
+    const std::int64_t next = startMs_ + (std::int64_t{elapsed_} + 1) * 1000;
+    view_.scheduleTick(std::max<std::int64_t>(1, next - clock_.monotonicMs()));
+}
+
+void LoggingSession::selectionChanged() {
+    if (logging_) view_.setGoEnabled(view_.selectedRow() != activeProject_);
+}
+
+} // namespace orvanta

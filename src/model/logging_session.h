@@ -1,0 +1,78 @@
+#pragma once
+// The logging session: at most one stopwatch running against one project of the table. The session
+// decides; the window carries out its effects through SessionView.
+
+#include "clock.h"
+#include "project.h"
+#include "time_texts.h"
+
+#include <cstdint>
+#include <string>
+
+namespace orvanta {
+
+// What a session does to the window. Every call is one effect, made in the order the session needs.
+class SessionView {
+public:
+    virtual ~SessionView() = default;
+    virtual int selectedRow() const = 0; // -1 when no row is selected
+    virtual void setRowText(int row, const std::string& text) = 0;
+    virtual void setGoEnabled(bool enabled) = 0;
+    virtual void setStopEnabled(bool enabled) = 0;
+    virtual void setDeleteEnabled(bool enabled) = 0;
+    virtual void setClockColours(bool running) = 0; // yellow while running, the button face otherwise
+    virtual void setClockText(const std::string& text) = 0;
+    virtual void setTimeInfo(const std::string& text) = 0;
+    virtual void setStatusText(const std::string& text) = 0;
+    virtual void setTrayLogging(bool logging) = 0; // the logging picture or the idle one
+    virtual void updateInfoLabels() = 0;
+    virtual void scheduleTick(std::int64_t delayMs) = 0; // one tick after the delay; replaces any other
+    virtual void cancelTick() = 0;
+};
+
+class LoggingSession {
+public:
+    LoggingSession(Projects& projects, SessionView& view, const Clock& clock, const MomentTexts& texts);
+
+    // The toggle: stops a running session, or starts one on the selected row (none: nothing happens).
+    void StartStopExecute();
+    // The Go button: starts, or during a session switches to the selected row.
+    void GoBtnClick();
+    void StopBtnClick() { StartStopExecute(); }
+    // The tick: the clock shows the seconds of the session so far.
+    void Timer1Timer();
+    // The Go button rule after the user chose a row.
+    void selectionChanged();
+
+    bool logging() const { return logging_; }
+    int activeProject() const { return activeProject_; }
+    std::int32_t elapsed() const { return elapsed_; }
+    const LocalDateTime& startTime() const { return startTime_; }
+
+    // The whole seconds of the running session on the monotonic clock, up to 2147483647.
+    std::int32_t secondsSoFar() const;
+
+private:
+    void start();
+    void stop();
+    void showElapsed();
+
+    Projects& projects_;
+    SessionView& view_;
+    const Clock& clock_;
+    const MomentTexts& texts_;
+
+    bool logging_ = false;
+    int activeProject_ = 0;
+    std::int32_t elapsed_ = 0;
+    LocalDateTime startTime_;
+    std::int64_t startMs_ = 0;   // monotonic time of the start
+    std::int32_t shownSeconds_ = -1; // what the clock shows, so that each value is shown once
+};
+
+// a + b, stopping at the ends of the signed 32-bit range.
+std::int32_t saturatingAdd(std::int32_t a, std::int32_t b);
+
+inline constexpr const char* activePrefix = "(Active) ";
+
+} // namespace orvanta

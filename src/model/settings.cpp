@@ -1,0 +1,116 @@
+#include "settings.h"
+
+#include "errors.h"
+#include "int_conversion.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvanta {
+
+namespace {
+
+constexpr const char* hotkeySection = "Hotkey";
+constexpr const char* mainSection = "Main";
+
+std::int32_t readInteger(const Profile& profile, const char* section, const char* key, std::int32_t fallback) {
+    const auto text = profile.readString(section, key);
+    if (!text) return fallback;
+    return parseInt(*text).value_or(fallback);
+}
+
+bool readBool(const Profile& profile, const char* section, const char* key, bool fallback) {
+    return readInteger(profile, section, key, fallback ? 1 : 0) != 0;
+}
+
+void writeInteger(Profile& profile, const char* section, const char* key, std::int32_t value) {
+    profile.writeString(section, key, std::to_string(value));
+}
+
+void writeBool(Profile& profile, const char* section, const char* key, bool value) {
+    profile.writeString(section, key, value ? "1" : "0");
+}
+
+// Reads a regular file whole. Returns 0, or the errno of the failure (ENOENT for a missing file).
+int readRegularFile(const std::string& path, std::string& content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    char buffer[16 * 1024];
+    while (err == 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) content.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0) break;
+        else if (errno != EINTR) err = errno;
+    }
+    ::close(fd);
+    return err;
+}
+
+} // namespace
+
+StoredSettings readSettings(const Profile& profile) {
+    const StoredSettings defaults;
+    StoredSettings v;
+    v.settings.hotkeyKey = readInteger(profile, hotkeySection, "Key", defaults.settings.hotkeyKey);
+    v.settings.hotkeyShifts = readInteger(profile, hotkeySection, "Shifts", defaults.settings.hotkeyShifts);
+    v.settings.hotkeyEnable = readBool(profile, hotkeySection, "Enable", defaults.settings.hotkeyEnable);
+    v.settings.displayFormOnLoad = readBool(profile, mainSection, "DisplayFormOnLoad", defaults.settings.displayFormOnLoad);
+    v.top = readInteger(profile, mainSection, "Top", defaults.top);
+    v.left = readInteger(profile, mainSection, "Left", defaults.left);
+    v.selected = readInteger(profile, mainSection, "selected", defaults.selected);
+    return v;
+}
+
+void writeSettings(Profile& profile, const StoredSettings& v) {
+    writeInteger(profile, hotkeySection, "Key", v.settings.hotkeyKey);
+    writeInteger(profile, hotkeySection, "Shifts", v.settings.hotkeyShifts);
+    writeBool(profile, hotkeySection, "Enable", v.settings.hotkeyEnable);
+    writeBool(profile, mainSection, "DisplayFormOnLoad", v.settings.displayFormOnLoad);
+    writeInteger(profile, mainSection, "Top", v.top);
+    writeInteger(profile, mainSection, "Left", v.left);
+    writeInteger(profile, mainSection, "selected", v.selected);
+}
+
+StoredSettings loadSettingsFile(const std::string& path) {
+    std::string content;
+    if (readRegularFile(path, content) != 0) return StoredSettings{};
+    return readSettings(Profile(content));
+}
+
+void saveSettingsFile(const std::string& path, const StoredSettings& values, const WriteFn& write) {
+    std::string content;
+    const int err = readRegularFile(path, content);
+    // A file that exists but cannot be read is not replaced by one that would lose its other lines.
+    if (err != 0 && err != ENOENT) throw SettingsWriteError("Unable to write to " + path);
+    Profile profile(content);
+    writeSettings(profile, values);
+    SaveOptions options;
+    options.write = write;
+    try {
+        saveFileSafely(path, [&](TextWriter& out) { out.put(profile.text()); }, options);
+    } catch (const IOError&) {
+        throw SettingsWriteError("Unable to write to " + path);
+    }
+}
+
+std::int32_t keyToIndex(std::int32_t code) {
+    if (code >= 0x30 && code <= 0x39) return code - 0x30;
+    if (code >= 0x41 && code <= 0x5A) return code - 0x37;
+    if (code >= 0x70 && code <= 0x7B) return code - 0x4C;
+    return -1;
+}
+
+std::int32_t indexToKey(std::int32_t index) {
+    if (index >= 0 && index <= 9) return index + 0x30;
+    if (index >= 10 && index <= 35) return index + 0x37;
+    if (index >= 36 && index <= 47) return index + 0x4C;
+    return 0;
+}
+
+} // namespace orvanta

@@ -1,0 +1,56 @@
+#pragma once
+// The settings and the settings file "ovconf": the hotkey, whether the main window shows at start,
+// the main window's position and the selected row.
+
+#include "profile.h"
+#include "safe_save.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace orvanta {
+
+// The four settings variables; 0 and false until the file is loaded.
+struct Settings {
+    std::int32_t hotkeyKey = 0;    // virtual-key code: 0x30-0x39 digits, 0x41-0x5A letters, 0x70-0x7B F1-F12
+    std::int32_t hotkeyShifts = 0; // 1 Alt, 2 Ctrl, 4 Shift; other bits kept as read
+    bool hotkeyEnable = false;
+    bool displayFormOnLoad = false;
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// Everything the settings file holds, with the defaults of a missing file.
+struct StoredSettings {
+    Settings settings{84, 5, true, true};
+    std::int32_t top = 20;
+    std::int32_t left = 20;
+    std::int32_t selected = -1; // the project list's selected row; -1 for none
+
+    friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
+};
+
+// Reads the seven keys; a missing or unreadable value gives the key's default.
+StoredSettings readSettings(const Profile& profile);
+// The seven writes, in the order that gives a new file "[Hotkey]" before "[Main]".
+void writeSettings(Profile& profile, const StoredSettings& values);
+
+// The settings file's values; a missing or unreadable file gives the defaults. Never fails.
+StoredSettings loadSettingsFile(const std::string& path);
+
+// Raised when the settings file cannot be written: "Unable to write to <path>".
+class SettingsWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the file as it is on disk now, applies the seven writes, and replaces the file whole. On
+// failure the old file stays as it was and SettingsWriteError is raised.
+void saveSettingsFile(const std::string& path, const StoredSettings& values, const WriteFn& write = {});
+
+// The settings dialog's key list: 48 keys, "0"-"9", "A"-"Z", "F1"-"F12".
+std::int32_t keyToIndex(std::int32_t code); // -1 for any other code
+std::int32_t indexToKey(std::int32_t index); // 0 for any other index
+
+} // namespace orvanta
