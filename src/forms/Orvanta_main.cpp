@@ -1,0 +1,418 @@
+#include "Orvanta_main.h"
+
+#include "desktop_opener.h"
+#include "errors.h"
+#include "form_style.h"
+#include "message_boxes.h"
+#include "newProjectDlgUnit.h"
+#include "pictures.h"
+#include "title_text.h"
+#include "tray_icon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+
+namespace orvanta {
+
+namespace {
+
+QString shown(const std::string& bytes) { return QString::fromStdString(titleForDisplay(bytes)); }
+
+// Rows of 13 pixels, as the list has always drawn them.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(13);
+        return size;
+    }
+};
+
+// A list whose selection the user can move but never clear (Ctrl+click would in Qt).
+class ProjectList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override {
+        const auto flags = QListWidget::selectionCommand(index, event);
+        if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+            return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
+        if (!index.isValid() && (flags & QItemSelectionModel::Clear)) return QItemSelectionModel::NoUpdate;
+        return flags;
+    }
+};
+
+QToolButton* speedButton(QWidget* parent, const char* name, int left, const char* hint, const char* themeIcon,
+                         const char* ownIcon) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, 0, 33, 33);
+    button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon), QIcon(QString::fromLatin1(ownIcon))));
+    button->setIconSize(QSize(27, 27));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setToolTip(QString::fromLatin1(hint));
+    button->setAccessibleName(QString::fromLatin1(hint));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLabel* infoLabel(QWidget* parent, const char* name, int top) {
+    auto* label = new QLabel(QString::fromLatin1(name), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(pixelFont("Liberation Sans", 13));
+    label->move(8, top);
+    label->adjustSize();
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void setBackground(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+TMainOVForm::TMainOVForm(MainServices services)
+    : services_(std::move(services)), session_(projects_, *this, services_.clock, services_.texts) {
+    setObjectName(QStringLiteral("MainOVForm"));
+    setWindowTitle(QStringLiteral("Orvanta"));
+    makeFixedDialogFrame(this, 378, 239);
+    setWindowIcon(loggingPicture());
+    buildControls();
+    buildActions();
+    newProjectDlg_ = std::make_unique<TnewProjectDlg>(this);
+}
+
+TMainOVForm::~TMainOVForm() = default;
+
+void TMainOVForm::buildControls() {
+    // In the order that decides which of two overlapping controls is drawn on top.
+    GoBtn = speedButton(this, "GoBtn", 40, "Start logging time", "media-playback-start", ":/icons/go.svg");
+    StopBtn = speedButton(this, "StopBtn", 72, "Stop logging", "media-playback-stop", ":/icons/stop.svg");
+    StopBtn->setEnabled(false);
+    deleteBtn = speedButton(this, "deleteBtn", 112, "Delete selected project", "edit-delete", ":/icons/delete.svg");
+    SearchBtn = speedButton(this, "SearchBtn", 184, "Orvanta website and search", "system-search", ":/icons/search.svg");
+    helpBtn = speedButton(this, "helpBtn", 152, "Launch Orvanta help", "help-contents", ":/icons/help.svg");
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Raised);
+    Bevel1->setGeometry(0, 32, 377, 41);
+    Bevel1->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    tempInfo = infoLabel(this, "tempInfo", 36);
+    newProjBtn = speedButton(this, "newProjBtn", 0, "Add a new project.", "document-new", ":/icons/new-project.svg");
+    timeInfo = infoLabel(this, "timeInfo", 52);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setGeometry(0, 217, 378, 22);
+    StatusBar->setSizeGripEnabled(false);
+    statusPanel = new QLabel(StatusBar);
+    statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
+    statusPanel->setTextFormat(Qt::PlainText);
+    statusPanel->setMinimumWidth(50);
+    statusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusBar->addWidget(statusPanel, 1);
+
+    projectSelect = new ProjectList(this);
+    projectSelect->setObjectName(QStringLiteral("projectSelect"));
+    projectSelect->setGeometry(0, 72, 377, 145);
+    projectSelect->setSelectionMode(QAbstractItemView::SingleSelection);
+    projectSelect->setItemDelegate(new RowDelegate(projectSelect));
+    projectSelect->setUniformItemSizes(true);
+    projectSelect->setTextElideMode(Qt::ElideNone);
+    projectSelect->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    projectSelect->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    projectSelect->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(projectSelect);
+
+    timerPanel = new QFrame(this);
+    timerPanel->setObjectName(QStringLiteral("timerPanel"));
+    timerPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    timerPanel->setGeometry(248, 0, 129, 33);
+    timerPanel->setAutoFillBackground(true);
+    timerLabel = new QLabel(QStringLiteral(" 0:00:00 "), timerPanel);
+    timerLabel->setObjectName(QStringLiteral("timerLabel"));
+    timerLabel->setTextFormat(Qt::PlainText);
+    timerLabel->setAlignment(Qt::AlignCenter);
+    timerLabel->setFont(pixelFont("Liberation Mono", 24, true, true));
+    timerLabel->setAutoFillBackground(true);
+    QPalette clock = timerLabel->palette();
+    clock.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+    timerLabel->setPalette(clock);
+    timerLabel->move(8, 4);
+    timerLabel->adjustSize();
+    setClockColours(false);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    auto on = [this](QToolButton* button, void (TMainOVForm::*handler)()) {
+        connect(button, &QToolButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    on(newProjBtn, &TMainOVForm::newProjectExecute);
+    on(GoBtn, &TMainOVForm::GoBtnClick);
+    on(StopBtn, &TMainOVForm::StopBtnClick);
+    on(deleteBtn, &TMainOVForm::deleteBtnClick);
+    on(helpBtn, &TMainOVForm::helpBtnClick);
+    on(SearchBtn, &TMainOVForm::SearchBtnClick);
+    connect(Timer1, &QTimer::timeout, this, [this] { guarded([&] { Timer1Timer(); }); });
+    // The user chose a row, with the mouse or the keyboard (also the row already chosen).
+    connect(projectSelect, &QListWidget::itemSelectionChanged, this, [this] { guarded([&] { projectSelectChange(); }); });
+    connect(projectSelect, &QListWidget::itemClicked, this, [this] { guarded([&] { projectSelectChange(); }); });
+}
+
+void TMainOVForm::addShortcut(QAction*& action, const char* name, const QKeySequence& key,
+                              void (TMainOVForm::*handler)()) {
+    action = new QAction(QString::fromLatin1(name), this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler] {
+        if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+        guarded([&] { (this->*handler)(); });
+    });
+}
+
+void TMainOVForm::buildActions() {
+    addShortcut(newProject, "newProject", QKeySequence(Qt::CTRL | Qt::Key_N), &TMainOVForm::newProjectExecute);
+    addShortcut(StartStop, "StartStop", QKeySequence(Qt::CTRL | Qt::Key_S), &TMainOVForm::StartStopExecute);
+    addShortcut(Help, "Help", QKeySequence(Qt::Key_F1), &TMainOVForm::helpBtnClick);
+    addShortcut(deleteAction, "delete", QKeySequence(Qt::Key_Delete), &TMainOVForm::deleteBtnClick);
+    addShortcut(Search, "Search", QKeySequence(Qt::Key_F2), &TMainOVForm::SearchBtnClick);
+}
+
+void TMainOVForm::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+void TMainOVForm::reportError(const std::exception& error) {
+    const std::string text = withFullStop(error.what());
+    if (errorsToStandardError_) {
+        std::fprintf(stderr, "Orvanta: %s\n", text.c_str());
+        std::fflush(stderr);
+    } else {
+        services_.boxes.showError(QString::fromStdString(text));
+    }
+}
+
+// Start-up and shutdown
+
+void TMainOVForm::FormCreate() {
+    try {
+        projects_.clear();
+        rebuildList();
+        setupDataFolder(fileNames_, services_.dataHome);
+        dataFile_.emplace(fileNames_.dataFile);
+        loadProjects();
+        loadSettings();
+        updateInfoLabels();
+        if (settings_.displayFormOnLoad) {
+            show();
+            raise();
+            activateWindow();
+        }
+    } catch (const std::exception& e) {
+        reportError(e);
+    }
+}
+
+void TMainOVForm::FormDestroy() {
+    auto step = [this](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            reportError(e);
+        }
+    };
+    step([this] {
+        if (session_.logging()) StartStopExecute();
+    });
+    step([this] {
+        if (dataFile_) saveProjects();
+    });
+    step([this] {
+        if (settingsLoaded_) saveSettings();
+    });
+}
+
+void TMainOVForm::loadProjects() {
+    try {
+        dataFile_->load(projects_);
+    } catch (...) {
+        rebuildList(); // the records read before the failure, each with its row
+        throw;
+    }
+    rebuildList();
+}
+
+void TMainOVForm::saveProjects() { dataFile_->save(projects_); }
+
+void TMainOVForm::loadSettings() {
+    const StoredSettings stored = loadSettingsFile(fileNames_.configFile);
+    settings_ = stored.settings;
+    move(stored.left, stored.top);
+    setSelectedRow(stored.selected);
+    settingsLoaded_ = true;
+}
+
+void TMainOVForm::saveSettings() {
+    saveSettingsFile(fileNames_.configFile, StoredSettings{settings_, pos().y(), pos().x(), selectedRow()});
+}
+
+// The list and the table
+
+int TMainOVForm::selectedRow() const {
+    const QModelIndexList selected = projectSelect->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void TMainOVForm::setSelectedRow(int row) {
+    const QSignalBlocker blocker(projectSelect);
+    if (row >= 0 && row < projectSelect->count()) {
+        projectSelect->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    } else {
+        projectSelect->clearSelection();
+        projectSelect->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    }
+}
+
+void TMainOVForm::addRow(const std::string& title) {
+    const QSignalBlocker blocker(projectSelect);
+    projectSelect->addItem(shown(title));
+}
+
+void TMainOVForm::rebuildList() {
+    {
+        const QSignalBlocker blocker(projectSelect);
+        projectSelect->clear();
+    }
+    for (const projectDef& record : projects_) addRow(record.title);
+    setSelectedRow(static_cast<int>(projects_.size()) - 1);
+}
+
+void TMainOVForm::updateInfoLabels() {
+    const int row = selectedRow();
+    tempInfo->setText(shown(titleLine(projects_, row)));
+    tempInfo->adjustSize();
+    timeInfo->setText(QString::fromStdString(usageLine(projects_, row)));
+    timeInfo->adjustSize();
+    if (row < 0) deleteBtn->setEnabled(false);
+    else if (!session_.logging()) deleteBtn->setEnabled(true);
+    services_.tray.refresh();
+}
+
+void TMainOVForm::projectSelectChange() {
+    updateInfoLabels();
+    session_.selectionChanged();
+}
+
+// Commands
+
+void TMainOVForm::StartStopExecute() { session_.StartStopExecute(); }
+void TMainOVForm::GoBtnClick() { session_.GoBtnClick(); }
+void TMainOVForm::StopBtnClick() { session_.StopBtnClick(); }
+void TMainOVForm::Timer1Timer() { session_.Timer1Timer(); }
+
+void TMainOVForm::newProjectExecute() {
+    TnewProjectDlg& dialog = *newProjectDlg_;
+    dialog.move(pos() + QPoint(10, 10));
+    dialog.titleEdt->clear();
+    dialog.durationEdt->clear();
+    dialog.titleEdt->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QString title = dialog.titleEdt->text();
+    if (title.isEmpty()) return;
+    projectDef record;
+    initProject(record, typedTitle(title.toStdString()), dialog.durationEdt->text().toStdString());
+    projects_.push_back(std::move(record));
+    addRow(projects_.back().title);
+    setSelectedRow(static_cast<int>(projects_.size()) - 1);
+    updateInfoLabels();
+}
+
+void TMainOVForm::deleteBtnClick() {
+    const int row = selectedRow();
+    if (row < 0 || session_.logging()) return;
+    if (!services_.boxes.confirm(QStringLiteral("Delete ") + shown(projects_[static_cast<std::size_t>(row)].title)))
+        return;
+    projects_.erase(projects_.begin() + row);
+    rebuildList();
+    updateInfoLabels();
+}
+
+void TMainOVForm::helpBtnClick() { services_.opener.openHelp(); }
+void TMainOVForm::SearchBtnClick() { services_.opener.openWebPage(); }
+
+void TMainOVForm::About1Click() {
+    services_.boxes.showMessage(QStringLiteral("Orvanta Version 2.1 beta 1.\n\rA small tray time logger for the Linux desktop."));
+}
+
+void TMainOVForm::closeEvent(QCloseEvent* event) {
+    if (canExit) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (services_.tray.available()) hide();
+    else showMinimized();
+}
+
+// SessionView
+
+void TMainOVForm::setRowText(int row, const std::string& text) {
+    const QSignalBlocker blocker(projectSelect);
+    projectSelect->item(row)->setText(shown(text));
+}
+
+void TMainOVForm::setGoEnabled(bool enabled) { GoBtn->setEnabled(enabled); }
+void TMainOVForm::setStopEnabled(bool enabled) { StopBtn->setEnabled(enabled); }
+void TMainOVForm::setDeleteEnabled(bool enabled) { deleteBtn->setEnabled(enabled); }
+
+void TMainOVForm::setClockColours(bool running) {
+    const QColor colour = running ? QColor(Qt::yellow) : palette().color(QPalette::Button);
+    setBackground(timerLabel, colour);
+    setBackground(timerPanel, colour);
+}
+
+void TMainOVForm::setClockText(const std::string& text) {
+    timerLabel->setText(QString::fromStdString(text));
+    timerLabel->adjustSize();
+}
+
+void TMainOVForm::setTimeInfo(const std::string& text) {
+    timeInfo->setText(QString::fromStdString(text));
+    timeInfo->adjustSize();
+}
+
+void TMainOVForm::setStatusText(const std::string& text) { statusPanel->setText(QString::fromStdString(text)); }
+void TMainOVForm::setTrayLogging(bool logging) { services_.tray.setLogging(logging); }
+void TMainOVForm::scheduleTick(std::int64_t delayMs) { Timer1->start(static_cast<int>(delayMs)); }
+void TMainOVForm::cancelTick() { Timer1->stop(); }
+
+} // namespace orvanta

@@ -1,0 +1,30 @@
+#pragma once
+// The program's message boxes, behind an interface so that tests can answer them.
+
+#include <QString>
+
+class QWidget;
+
+namespace orvanta {
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // The plain box: the text, one OK button, no icon, caption "Orvanta", centred on the screen.
+    virtual void showMessage(const QString& text) = 0;
+    // The confirmation: caption "Confirm", question icon, OK (the default) and Cancel; Esc and the close
+    // box cancel. True for OK.
+    virtual bool confirm(const QString& text) = 0;
+    // The error box: caption "Orvanta", error icon, one OK button. The text is shown as given.
+    virtual void showError(const QString& text) = 0;
+};
+
+// QMessageBox, every text as plain text.
+class QtMessageBoxes : public MessageBoxes {
+public:
+    void showMessage(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void showError(const QString& text) override;
+};
+
+} // namespace orvanta

@@ -1,0 +1,56 @@
+#include "newProjectDlgUnit.h"
+
+#include "form_style.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace orvanta {
+
+TnewProjectDlg::TnewProjectDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("newProjectDlg"));
+    setWindowTitle(QStringLiteral("newProjectDlg"));
+    makeFixedDialogFrame(this, 303, 132);
+
+    auto label = [this](const char* name, const char* text, int x, int y) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);
+        l->move(x, y);
+        l->adjustSize();
+        return l;
+    };
+    auto edit = [this](const char* name, int x, int y, int w, int h) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setGeometry(x, y, w, h);
+        return e;
+    };
+    auto button = [this](const char* name, const char* text, int x) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, 104, 73, 25);
+        return b;
+    };
+    Label1 = label("Label1", "Project/activity title", 8, 8);
+    Label2 = label("Label2", "Estimated duration (hh:mm, optional)", 8, 56);
+    titleEdt = edit("titleEdt", 8, 24, 289, 21);
+    durationEdt = edit("durationEdt", 8, 72, 121, 21);
+    OKBtn = button("OKBtn", "OK", 144);
+    CancelBtn = button("CancelBtn", "Cancel", 224);
+    OKBtn->setDefault(true); // Enter in either field presses OK
+    setTabOrder(titleEdt, durationEdt);
+    setTabOrder(durationEdt, OKBtn);
+    setTabOrder(OKBtn, CancelBtn);
+    connect(OKBtn, &QPushButton::clicked, this, &TnewProjectDlg::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TnewProjectDlg::CancelBtnClick);
+}
+
+void TnewProjectDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return; // no cancel button
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace orvanta

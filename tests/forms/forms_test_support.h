@@ -1,0 +1,90 @@
+#pragma once
+// Fakes for the main window's services, and a way to answer a modal dialog from a test.
+
+#include "Orvanta_main.h"
+#include "desktop_opener.h"
+#include "message_boxes.h"
+#include "test_clock.h"
+#include "test_support.h"
+#include "tray_icon.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace orvanta::test {
+
+// Records each box; confirmations are answered from a queue (OK when it is empty).
+class FakeBoxes : public MessageBoxes {
+public:
+    void showMessage(const QString& text) override { messages.push_back(text); }
+    bool confirm(const QString& text) override {
+        confirmations.push_back(text);
+        if (answers.empty()) return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void showError(const QString& text) override { errors.push_back(text); }
+
+    std::vector<QString> messages, confirmations, errors;
+    std::deque<bool> answers;
+};
+
+class FakeOpener : public DesktopOpener {
+public:
+    void openHelp() override { ++help; }
+    void openWebPage() override { ++web; }
+    int help = 0, web = 0;
+};
+
+class FakeTray : public TrayIcon {
+public:
+    void setLogging(bool on) override { logging = on; }
+    void refresh() override { ++refreshes; }
+    bool available() const override { return availableNow; }
+    bool logging = false;
+    int refreshes = 0;
+    bool availableNow = true;
+};
+
+// Runs `answer` with the modal dialog that opens next, once its event loop runs.
+inline void whenModalOpens(std::function<void(QWidget&)> answer) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, answer = std::move(answer)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) answer(*modal);
+        else QTimer::singleShot(5, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// A main window on a data folder of its own, with fake services.
+struct WindowFixture {
+    TempDir dir;
+    TestClock clock;
+    IsoMomentTexts texts;
+    FakeBoxes boxes;
+    FakeOpener opener;
+    FakeTray tray;
+    std::unique_ptr<TMainOVForm> window;
+
+    std::string folder() const { return dir / "orvanta"; }
+    std::string dataFile() const { return dir / "orvanta/ov.data"; }
+    std::string configFile() const { return dir / "orvanta/ovconf"; }
+
+    // Writes the files (nullptr: none) and runs the start-up.
+    TMainOVForm& start(const char* data, const char* config = nullptr) {
+        std::filesystem::create_directories(folder());
+        if (data) writeFile(dataFile(), data);
+        if (config) writeFile(configFile(), config);
+        window = std::make_unique<TMainOVForm>(MainServices{dir.path(), clock, texts, boxes, opener, tray});
+        window->FormCreate();
+        return *window;
+    }
+};
+
+} // namespace orvanta::test
