@@ -2,6 +2,7 @@
 # Installs what Orvanta needs on Debian 12, builds it, and then starts it or runs every test.
 #   ./build.sh run     install what is missing, build, start Orvanta
 #   ./build.sh test    install what is missing, build (also with sanitizers), run every test
+#   ./build.sh screenshot   the same set-up, then takes docs/screenshot.png
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,12 +12,13 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils fonts-liberation
 )
+SCREENSHOT_PACKAGES=(openbox xdotool imagemagick)
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE_DIR=${SANITIZE_DIR:-build-sanitize}
 
-install_missing() {
+install_missing() { # install_missing [MORE-PACKAGES...]
     local missing=() p
-    for p in "${PACKAGES[@]}"; do
+    for p in "${PACKAGES[@]}" "$@"; do
         [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -52,8 +54,13 @@ test)
     ctest --test-dir "$SANITIZE_DIR" --output-on-failure --timeout 900 || status=1
     exit $status
     ;;
+screenshot)
+    install_missing "${SCREENSHOT_PACKAGES[@]}"
+    build "$BUILD_DIR"
+    docs/screenshot.sh "$BUILD_DIR/orvanta" docs/screenshot.png
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|screenshot" >&2
     exit 2
     ;;
 esac

@@ -40,8 +40,8 @@ wait_until() {
     done
 }
 
-start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+start_xvfb() { # start_xvfb [WIDTHxHEIGHT]
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
     local pid=$!
     PIDS+=("$pid")
     settled() { [ -s "$WORK/display" ] || ! kill -0 "$pid" 2>/dev/null; }
