@@ -53,13 +53,11 @@ public:
 };
 
 // Runs `answer` with the modal dialog that opens next, once its event loop runs.
-inline void whenModalOpens(std::function<void(QWidget&)> answer) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, answer = std::move(answer)] {
+inline void whenModalOpens(std::function<void(QWidget&)> answer, int delayMs = 0) {
+    QTimer::singleShot(delayMs, [answer = std::move(answer)]() mutable {
         if (QWidget* modal = QApplication::activeModalWidget()) answer(*modal);
-        else QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        else whenModalOpens(std::move(answer), 5);
+    });
 }
 
 // A main window on a data folder of its own, with fake services.
