@@ -4,12 +4,36 @@
 #include "SHFolder.h"
 #include "desktop_opener.h"
 #include "end_signals.h"
+#include "global_hotkey.h"
 #include "locale_texts.h"
 #include "message_boxes.h"
 #include "pictures.h"
 #include "tray_icon.h"
 
 #include <QApplication>
+#include <QSessionManager>
+#include <QTimer>
+
+namespace {
+
+// The session manager ends a program with a quit request, which Qt would first turn into close
+// requests that the main window refuses. Here it becomes the program's one way out.
+class QuitRequests : public QObject {
+public:
+    explicit QuitRequests(orvanta::TMainOVForm& window) : window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != qApp || event->type() != QEvent::Quit) return false;
+        window_.endProgram(orvanta::EndRequest::SessionManager);
+        return true;
+    }
+
+private:
+    orvanta::TMainOVForm& window_;
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     using namespace orvanta;
@@ -17,26 +41,29 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QApplication::setWindowIcon(idlePicture());
-    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
 
     SystemClock clock;
     LocaleMomentTexts texts;
     QtMessageBoxes boxes;
     SystemOpener opener;
     NoTrayIcon tray;
-    TMainOVForm MainOVForm({getSpecialFolder(), clock, texts, boxes, opener, tray});
+    NoGlobalHotkey hotkey;
+    TMainOVForm MainOVForm({getSpecialFolder(), clock, texts, boxes, opener, tray, hotkey});
 
-    // An end signal closes any open box and ends the event loop, or keeps it from starting.
-    bool ending = false;
     EndSignals endSignals;
-    QObject::connect(&endSignals, &EndSignals::received, &app, [&] {
-        ending = true;
-        MainOVForm.setErrorsToStandardError(true);
-        QCoreApplication::exit(0);
-    });
+    QObject::connect(&endSignals, &EndSignals::received, &app, [&] { MainOVForm.endProgram(EndRequest::Signal); });
+    QuitRequests quitRequests(MainOVForm);
+    app.installEventFilter(&quitRequests);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { MainOVForm.commitData(); },
+                     Qt::DirectConnection);
 
     MainOVForm.FormCreate();
-    if (!ending) QApplication::exec();
+    // An end that came during start-up (while a box was open) still goes through the event loop once,
+    // which leaves Qt ready to show the boxes of the shutdown.
+    if (MainOVForm.ending()) QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+    MainOVForm.hide();
     MainOVForm.FormDestroy();
     return 0;
 }

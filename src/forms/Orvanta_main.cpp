@@ -1,8 +1,10 @@
 #include "Orvanta_main.h"
 
+#include "OVConfig.h"
 #include "desktop_opener.h"
 #include "errors.h"
 #include "form_style.h"
+#include "global_hotkey.h"
 #include "message_boxes.h"
 #include "newProjectDlgUnit.h"
 #include "pictures.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -98,6 +101,7 @@ TMainOVForm::TMainOVForm(MainServices services)
     buildControls();
     buildActions();
     newProjectDlg_ = std::make_unique<TnewProjectDlg>(this);
+    configForm_ = std::make_unique<TConfigForm>(settings_, this);
 }
 
 TMainOVForm::~TMainOVForm() = default;
@@ -224,6 +228,8 @@ void TMainOVForm::reportError(const std::exception& error) {
 // Start-up and shutdown
 
 void TMainOVForm::FormCreate() {
+    hotkeyRegistered = false;
+    canExit = false;
     try {
         projects_.clear();
         rebuildList();
@@ -232,7 +238,8 @@ void TMainOVForm::FormCreate() {
         loadProjects();
         loadSettings();
         updateInfoLabels();
-        if (settings_.displayFormOnLoad) {
+        registerHotkey();
+        if (settings_.displayFormOnLoad && !canExit) {
             show();
             raise();
             activateWindow();
@@ -243,6 +250,8 @@ void TMainOVForm::FormCreate() {
 }
 
 void TMainOVForm::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
     auto step = [this](const std::function<void()>& work) {
         try {
             work();
@@ -250,6 +259,7 @@ void TMainOVForm::FormDestroy() {
             reportError(e);
         }
     };
+    step([this] { unregisterHotkey(); });
     step([this] {
         if (session_.logging()) StartStopExecute();
     });
@@ -257,8 +267,38 @@ void TMainOVForm::FormDestroy() {
         if (dataFile_) saveProjects();
     });
     step([this] {
-        if (settingsLoaded_) saveSettings();
+        if (settingsLoaded_ || settingsConfirmed_) saveSettings();
     });
+}
+
+void TMainOVForm::endProgram(EndRequest request) {
+    canExit = true;
+    if (request != EndRequest::Exit) errorsToStandardError_ = true;
+    QCoreApplication::exit(0); // ends the open dialog's loop too: it closes as cancelled
+}
+
+void TMainOVForm::commitData() {
+    const bool saved = errorsToStandardError_;
+    errorsToStandardError_ = true;
+    guarded([this] {
+        if (!dataFile_) return;
+        if (session_.logging()) {
+            const RecordOverride running = session_.bookedSoFar();
+            dataFile_->save(projects_, &running);
+        } else {
+            saveProjects();
+        }
+    });
+    guarded([this] {
+        if (settingsLoaded_ || settingsConfirmed_) saveSettings();
+    });
+    errorsToStandardError_ = saved;
+}
+
+void TMainOVForm::FormCloseQuery(bool& canClose) {
+    canClose = canExit;
+    if (services_.tray.available() || canExit) hide();
+    else showMinimized();
 }
 
 void TMainOVForm::loadProjects() {
@@ -276,7 +316,14 @@ void TMainOVForm::saveProjects() { dataFile_->save(projects_); }
 void TMainOVForm::loadSettings() {
     const StoredSettings stored = loadSettingsFile(fileNames_.configFile);
     settings_ = stored.settings;
-    move(stored.left, stored.top);
+    // The stored place, unless the window there would be on no screen at all.
+    QPoint place(stored.left, stored.top);
+    const QRect frame(place, frameGeometry().size());
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens()) onScreen = onScreen || screen->geometry().intersects(frame);
+    if (!onScreen && QGuiApplication::primaryScreen())
+        place = QGuiApplication::primaryScreen()->geometry().topLeft() + QPoint(20, 20);
+    move(place);
     setSelectedRow(stored.selected);
     settingsLoaded_ = true;
 }
@@ -345,7 +392,9 @@ void TMainOVForm::newProjectExecute() {
     dialog.titleEdt->clear();
     dialog.durationEdt->clear();
     dialog.titleEdt->setFocus();
-    if (dialog.exec() != QDialog::Accepted) return;
+    const int result = dialog.exec();
+    dialog.hide();
+    if (result != QDialog::Accepted || canExit) return;
     const QString title = dialog.titleEdt->text();
     if (title.isEmpty()) return;
     projectDef record;
@@ -359,11 +408,40 @@ void TMainOVForm::newProjectExecute() {
 void TMainOVForm::deleteBtnClick() {
     const int row = selectedRow();
     if (row < 0 || session_.logging()) return;
-    if (!services_.boxes.confirm(QStringLiteral("Delete ") + shown(projects_[static_cast<std::size_t>(row)].title)))
+    if (!services_.boxes.confirm(QStringLiteral("Delete ") + shown(projects_[static_cast<std::size_t>(row)].title)) ||
+        canExit)
         return;
     projects_.erase(projects_.begin() + row);
     rebuildList();
     updateInfoLabels();
+}
+
+void TMainOVForm::Configuration1Click() {
+    TConfigForm& dialog = *configForm_;
+    if (dialog.isVisible()) { // asked again while open: the open one, with its pending choices, comes forward
+        dialog.raise();
+        dialog.activateWindow();
+        return;
+    }
+    dialog.move(pos() + QPoint(10, 10));
+    const int result = dialog.exec();
+    dialog.hide();
+    if (result != QDialog::Accepted || canExit) return;
+    settingsConfirmed_ = true;
+    registerHotkey();
+}
+
+void TMainOVForm::registerHotkey() {
+    unregisterHotkey();
+    if (!settings_.hotkeyEnable) return;
+    if (services_.hotkey.registerKey(settings_.hotkeyShifts, settings_.hotkeyKey)) hotkeyRegistered = true;
+    else services_.boxes.showMessage(QStringLiteral("Unable to assign hotkey, it may clash with another application."));
+}
+
+void TMainOVForm::unregisterHotkey() {
+    if (!hotkeyRegistered) return;
+    services_.hotkey.unregisterKey();
+    hotkeyRegistered = false;
 }
 
 void TMainOVForm::helpBtnClick() { services_.opener.openHelp(); }
@@ -374,13 +452,9 @@ void TMainOVForm::About1Click() {
 }
 
 void TMainOVForm::closeEvent(QCloseEvent* event) {
-    if (canExit) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    if (services_.tray.available()) hide();
-    else showMinimized();
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    event->setAccepted(canClose);
 }
 
 // SessionView

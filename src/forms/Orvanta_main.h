@@ -24,7 +24,9 @@ class QToolButton;
 namespace orvanta {
 
 class DesktopOpener;
+class GlobalHotkey;
 class MessageBoxes;
+class TConfigForm;
 class TnewProjectDlg;
 class TrayIcon;
 
@@ -36,7 +38,12 @@ struct MainServices {
     MessageBoxes& boxes;
     DesktopOpener& opener;
     TrayIcon& tray;
+    GlobalHotkey& hotkey;
 };
+
+// Where the end of the program comes from. From outside (a signal, the session manager), nobody should
+// have to answer a box: errors go to standard error.
+enum class EndRequest { Exit, Signal, SessionManager };
 
 class TMainOVForm : public QWidget, private SessionView {
     Q_OBJECT
@@ -44,15 +51,21 @@ public:
     explicit TMainOVForm(MainServices services);
     ~TMainOVForm() override;
 
-    // Start-up: finds the data folder, loads the projects and the settings, shows the window when the
-    // settings ask for it. A failed step ends it with the error box.
+    // Start-up: finds the data folder, loads the projects and the settings, registers the hotkey, shows
+    // the window when the settings ask for it. A failed step ends it with the error box.
     void FormCreate();
-    // Shutdown: books a running session, saves the projects and the settings. Every step runs even when
-    // an earlier one failed; each failure is reported on its own.
+    // Shutdown: releases the hotkey, books a running session, saves the projects and the settings. Every
+    // step runs even when an earlier one failed; each failure is reported on its own. Runs once.
     void FormDestroy();
-    // Where the errors of FormDestroy go: the error box, or standard error when nobody should have to
-    // answer a box (an end by a signal or by the session manager).
-    void setErrorsToStandardError(bool on) { errorsToStandardError_ = on; }
+
+    // The one way out: allows the close, closes any open box or dialog as cancelled and ends the event
+    // loop, after which the caller runs FormDestroy.
+    void endProgram(EndRequest request);
+    bool ending() const { return canExit; }
+    void Exit1Click() { endProgram(EndRequest::Exit); }
+    // The session manager's commit request: both files written with the running seconds booked; the
+    // session goes on.
+    void commitData();
 
     // Commands, each reached by a button, a shortcut or the tray menu.
     void newProjectExecute();
@@ -66,6 +79,10 @@ public:
     void projectSelectChange();
     void updateInfoLabels() override;
     void Timer1Timer(); // the one-second tick
+    void Configuration1Click();
+    void registerHotkey();
+    void unregisterHotkey();
+    bool hotkeyIsRegistered() const { return hotkeyRegistered; }
 
     const Projects& projects() const { return projects_; }
     const LoggingSession& session() const { return session_; }
@@ -73,6 +90,7 @@ public:
     const Settings& settings() const { return settings_; }
     int selectedRow() const override;
     TnewProjectDlg* newProjectDlg() const { return newProjectDlg_.get(); }
+    TConfigForm* configForm() const { return configForm_.get(); }
 
     // The controls, by the names they have always had.
     QToolButton* newProjBtn;
@@ -96,9 +114,11 @@ public:
     QAction* deleteAction; // "delete"
     QAction* Search;
 
+    // Every request to close the window: it is hidden (or minimised where no notification area could
+    // bring it back); only an end of the program lets the close go on.
+    void FormCloseQuery(bool& canClose);
+
 protected:
-    // A close request only hides the window (or minimises it where no notification area could bring it
-    // back); the program ends another way.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -137,10 +157,14 @@ private:
     FileNames fileNames_;
     std::optional<ProjectFile> dataFile_; // set once the data folder is found
     Settings settings_;
-    bool settingsLoaded_ = false;
+    bool settingsLoaded_ = false;    // read at start-up: may be written at the end
+    bool settingsConfirmed_ = false; // the settings dialog closed with OK: may be written at the end
     bool errorsToStandardError_ = false;
     bool canExit = false;
+    bool hotkeyRegistered = false;
+    bool destroyed_ = false;
     std::unique_ptr<TnewProjectDlg> newProjectDlg_;
+    std::unique_ptr<TConfigForm> configForm_;
 };
 
 } // namespace orvanta

@@ -84,6 +84,13 @@ void LoggingSession::Timer1Timer() {
     view_.scheduleTick(std::max<std::int64_t>(1, next - clock_.monotonicMs()));
 }
 
+RecordOverride LoggingSession::bookedSoFar() const {
+    projectDef record = projects_[static_cast<std::size_t>(activeProject_)];
+    record.used = saturatingAdd(record.used, secondsSoFar());
+    record.sessions = saturatingAdd(record.sessions, 1);
+    return {static_cast<std::size_t>(activeProject_), record};
+}
+
 void LoggingSession::selectionChanged() {
     if (logging_) view_.setGoEnabled(view_.selectedRow() != activeProject_);
 }

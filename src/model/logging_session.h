@@ -52,6 +52,10 @@ public:
     // The whole seconds of the running session on the monotonic clock, up to 2147483647.
     std::int32_t secondsSoFar() const;
 
+    // The running session's project as a stop at this moment would leave it; the session goes on.
+    // Only while logging.
+    RecordOverride bookedSoFar() const;
+
 private:
     void start();
     void stop();

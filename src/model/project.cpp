@@ -33,8 +33,9 @@ void readProjects(TextReader& in, Projects& projects) {
     }
 }
 
-void writeProjects(const Projects& projects, TextWriter& out) {
-    for (const projectDef& record : projects) writeProject(record, out);
+void writeProjects(const Projects& projects, TextWriter& out, const RecordOverride* override) {
+    for (std::size_t i = 0; i < projects.size(); ++i)
+        writeProject(override && override->index == i ? override->record : projects[i], out);
 }
 
 } // namespace orvanta

@@ -35,6 +35,13 @@ void writeProject(const projectDef& record, TextWriter& out);
 // failure the records read before it stay in `projects` and the error propagates.
 void readProjects(TextReader& in, Projects& projects);
 
-void writeProjects(const Projects& projects, TextWriter& out);
+// One record written in place of the table's own: the running session's project as a stop would
+// leave it, while the session goes on.
+struct RecordOverride {
+    std::size_t index;
+    projectDef record;
+};
+
+void writeProjects(const Projects& projects, TextWriter& out, const RecordOverride* override = nullptr);
 
 } // namespace orvanta

@@ -75,7 +75,7 @@ void ProjectFile::load(Projects& projects) {
     keepBeforeReplace_ = in.hasDataAfterEnd();
 }
 
-void ProjectFile::save(const Projects& projects) {
+void ProjectFile::save(const Projects& projects, const RecordOverride* override) {
     SaveOptions options;
     options.write = write_;
     std::string keptAs;
@@ -83,7 +83,7 @@ void ProjectFile::save(const Projects& projects) {
         options.beforeReplace = [&](const std::string& target) {
             keptAs = keepAside(path_, target, "damaged", std::time(nullptr));
         };
-    saveFileSafely(path_, [&](TextWriter& out) { writeProjects(projects, out); }, options);
+    saveFileSafely(path_, [&](TextWriter& out) { writeProjects(projects, out, override); }, options);
     keepBeforeReplace_ = false;
     keptAs_ = keptAs;
 }

@@ -21,8 +21,9 @@ public:
     // final byte. A file that is not a regular file fails with IOError 5 and is never opened.
     void load(Projects& projects);
 
-    // Replaces the file's content with the table (see saveFileSafely).
-    void save(const Projects& projects);
+    // Replaces the file's content with the table (see saveFileSafely), with `override` in place of
+    // its record when given.
+    void save(const Projects& projects, const RecordOverride* override = nullptr);
 
     // The side file that the last save made of a damaged file, or empty.
     const std::string& keptAs() const { return keptAs_; }

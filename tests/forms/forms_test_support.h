@@ -3,6 +3,7 @@
 
 #include "Orvanta_main.h"
 #include "desktop_opener.h"
+#include "global_hotkey.h"
 #include "message_boxes.h"
 #include "test_clock.h"
 #include "test_support.h"
@@ -52,6 +53,25 @@ public:
     bool availableNow = true;
 };
 
+// Records registrations; a registration fails while `taken`.
+class FakeHotkey : public GlobalHotkey {
+public:
+    bool registerKey(std::int32_t shifts, std::int32_t key) override {
+        calls.push_back("register " + std::to_string(shifts) + " " + std::to_string(key));
+        if (taken) return false;
+        held = true;
+        return true;
+    }
+    void unregisterKey() override {
+        calls.push_back("unregister");
+        held = false;
+    }
+    void press() { pressed(); }
+    std::vector<std::string> calls;
+    bool taken = false;
+    bool held = false;
+};
+
 // Runs `answer` with the modal dialog that opens next, once its event loop runs.
 inline void whenModalOpens(std::function<void(QWidget&)> answer, int delayMs = 0) {
     QTimer::singleShot(delayMs, [answer = std::move(answer)]() mutable {
@@ -68,6 +88,7 @@ struct WindowFixture {
     FakeBoxes boxes;
     FakeOpener opener;
     FakeTray tray;
+    FakeHotkey hotkey;
     std::unique_ptr<TMainOVForm> window;
 
     std::string folder() const { return dir / "orvanta"; }
@@ -79,7 +100,7 @@ struct WindowFixture {
         std::filesystem::create_directories(folder());
         if (data) writeFile(dataFile(), data);
         if (config) writeFile(configFile(), config);
-        window = std::make_unique<TMainOVForm>(MainServices{dir.path(), clock, texts, boxes, opener, tray});
+        window = std::make_unique<TMainOVForm>(MainServices{dir.path(), clock, texts, boxes, opener, tray, hotkey});
         window->FormCreate();
         return *window;
     }

@@ -1,0 +1,105 @@
+#include "OVConfig.h"
+
+#include "form_style.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace orvanta {
+
+namespace {
+constexpr std::int32_t altBit = 1, ctrlBit = 2, shiftBit = 4;
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const char* text, QRect place) {
+    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(place);
+    return box;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text, int top) {
+    auto* b = new QPushButton(QString::fromLatin1(text), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(200, top, 73, 25);
+    return b;
+}
+} // namespace
+
+TConfigForm::TConfigForm(Settings& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+    setObjectName(QStringLiteral("ConfigForm"));
+    setWindowTitle(QStringLiteral("Orvanta settings"));
+    makeFixedDialogFrame(this, 282, 160);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Hotkey settings"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(8, 16, 185, 105);
+    AltChk = checkBox(GroupBox1, "AltChk", "Alt key", {112, 24, 57, 17});
+    CtrlChk = checkBox(GroupBox1, "CtrlChk", "Ctrl key", {112, 48, 65, 17});
+    ShiftChk = checkBox(GroupBox1, "ShiftChk", "Shift key", {112, 72, 65, 17});
+    EnableHKChk = checkBox(GroupBox1, "EnableHKChk", "Enable hotkey", {8, 72, 97, 17});
+    VKSelect = new QComboBox(GroupBox1);
+    VKSelect->setObjectName(QStringLiteral("VKSelect"));
+    VKSelect->setGeometry(8, 24, 89, 21);
+    for (std::int32_t index = 0; index < 48; ++index) {
+        const std::int32_t key = indexToKey(index);
+        VKSelect->addItem(key >= 0x70 ? QStringLiteral("F%1").arg(key - 0x6F) : QString(QChar(key)));
+    }
+    OKBtn = button(this, "OKBtn", "OK", 24);
+    CancelBtn = button(this, "CancelBtn", "Cancel", 56);
+    OKBtn->setDefault(true);
+    startStateChk = checkBox(this, "startStateChk", "Display main dialog when Orvanta is loaded?", {8, 128, 257, 25});
+
+    setTabOrder(AltChk, CtrlChk);
+    setTabOrder(CtrlChk, ShiftChk);
+    setTabOrder(ShiftChk, EnableHKChk);
+    setTabOrder(EnableHKChk, VKSelect);
+    setTabOrder(VKSelect, OKBtn);
+    setTabOrder(OKBtn, CancelBtn);
+    setTabOrder(CancelBtn, startStateChk);
+
+    for (QCheckBox* modifier : {AltChk, CtrlChk, ShiftChk})
+        connect(modifier, &QCheckBox::toggled, this, &TConfigForm::updateEnableHK);
+    connect(VKSelect, &QComboBox::currentIndexChanged, this, &TConfigForm::updateEnableHK);
+    connect(OKBtn, &QPushButton::clicked, this, &TConfigForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TConfigForm::CancelBtnClick);
+}
+
+void TConfigForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TConfigForm::FormShow() {
+    AltChk->setChecked(settings_.hotkeyShifts & altBit);
+    ShiftChk->setChecked(settings_.hotkeyShifts & shiftBit);
+    CtrlChk->setChecked(settings_.hotkeyShifts & ctrlBit);
+    VKSelect->setCurrentIndex(keyToIndex(settings_.hotkeyKey));
+    EnableHKChk->setChecked(settings_.hotkeyEnable);
+    startStateChk->setChecked(settings_.displayFormOnLoad);
+    updateEnableHK();
+}
+
+void TConfigForm::updateEnableHK() {
+    const bool modifier = AltChk->isChecked() || CtrlChk->isChecked();
+    const bool key = VKSelect->currentIndex() >= 0;
+    EnableHKChk->setEnabled(modifier && key); // the tick stays as it is
+}
+
+void TConfigForm::OKBtnClick() {
+    settings_.hotkeyKey = indexToKey(VKSelect->currentIndex());
+    settings_.hotkeyShifts = (AltChk->isChecked() ? altBit : 0) | (CtrlChk->isChecked() ? ctrlBit : 0) |
+                             (ShiftChk->isChecked() ? shiftBit : 0);
+    settings_.hotkeyEnable = EnableHKChk->isEnabled() && EnableHKChk->isChecked();
+    settings_.displayFormOnLoad = startStateChk->isChecked();
+    done(QDialog::Accepted);
+}
+
+void TConfigForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return; // no cancel button
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace orvanta

@@ -1,0 +1,261 @@
+// Start-up, shutdown and the ways out, offscreen.
+
+#include "OVConfig.h"
+#include "forms_test_support.h"
+#include "newProjectDlgUnit.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace orvanta {
+namespace {
+
+using test::readFile;
+
+constexpr const char* twoProjects = "Report\r\n36000 5400 3\r\nClient\r\n3600 1800 1\r\n";
+constexpr const char* defaultsAt20 = "[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n"
+                                     "[Main]\r\nDisplayFormOnLoad=1\r\nTop=20\r\nLeft=20\r\nselected=-1\r\n";
+
+// After an end was requested without an event loop of its own running, lets Qt forget the request,
+// as the program's own loop does.
+void settleEnd() {
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+struct StartupTest : ::testing::Test, test::WindowFixture {};
+
+TEST_F(StartupTest, FirstStartWithoutAFolder) {
+    window = std::make_unique<TMainOVForm>(MainServices{dir.path(), clock, texts, boxes, opener, tray, hotkey});
+    window->FormCreate();
+    EXPECT_TRUE(test::listFolder(folder()).empty()); // made, still empty
+    struct stat st {};
+    ASSERT_EQ(::stat(folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), QPoint(20, 20));
+    EXPECT_EQ(hotkey.calls, std::vector<std::string>{"register 5 84"}); // Alt+Shift+T
+    EXPECT_TRUE(window->hotkeyIsRegistered());
+    EXPECT_EQ(window->tempInfo->text(), "No project selected.");
+    window->hide();
+    window->FormDestroy();
+    EXPECT_EQ(readFile(dataFile()), "");
+    EXPECT_EQ(readFile(configFile()), defaultsAt20);
+    EXPECT_EQ(hotkey.calls.back(), "unregister");
+    EXPECT_TRUE(boxes.errors.empty());
+}
+
+TEST_F(StartupTest, DamagedDataFile) {
+    const std::string damaged = "Report\r\n36000 5400 3\r\nClient\r\nseven 1800 1\r\n";
+    TMainOVForm& w = start(damaged.c_str(), "[Main]\r\nselected=0\r\n");
+    EXPECT_EQ(boxes.errors, std::vector<QString>{"Invalid numeric input."});
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(hotkey.calls.empty());
+    EXPECT_EQ(w.projectSelect->count(), 1); // the records read before the damage, each with its row
+    EXPECT_EQ(w.selectedRow(), 0);          // the last row loaded; the stored row was never read
+    EXPECT_EQ(w.tempInfo->text(), "tempInfo");
+    w.FormDestroy();
+    EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 5400 3\r\n");
+    EXPECT_EQ(readFile(configFile()), "[Main]\r\nselected=0\r\n"); // settings never read: left alone
+    std::vector<std::string> kept;
+    for (const std::string& name : test::listFolder(folder()))
+        if (name.rfind("ov.data.damaged-", 0) == 0) kept.push_back(name);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(folder() + "/" + kept[0]), damaged);
+}
+
+TEST_F(StartupTest, FolderThatCannotBeMade) {
+    test::writeFile(dir / "orvanta", "in the way");
+    window = std::make_unique<TMainOVForm>(MainServices{dir.path(), clock, texts, boxes, opener, tray, hotkey});
+    window->FormCreate();
+    EXPECT_EQ(boxes.errors, std::vector<QString>{"I/O error 183."});
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->fileNames().configFile, "");
+    EXPECT_EQ(window->fileNames().dataFile, dir / "orvanta");
+    window->FormDestroy();
+    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"orvanta"});
+    EXPECT_EQ(readFile(dir / "orvanta"), "in the way");
+    EXPECT_EQ(boxes.errors.size(), 1u);
+}
+
+TEST_F(StartupTest, DataFileThatCannotBeWrittenAtTheEnd) {
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=1\r\n");
+    w.StartStopExecute();
+    clock.advance(5000);
+    ::chmod(dataFile().c_str(), 0444);
+    w.FormDestroy();
+    EXPECT_EQ(boxes.errors, std::vector<QString>{"File access denied."});
+    EXPECT_EQ(readFile(dataFile()), twoProjects);
+    // The later steps still ran: the session was booked and the settings written.
+    EXPECT_EQ(w.projects()[1], (projectDef{"Client", 3600, 1805, 2}));
+    EXPECT_EQ(readFile(configFile()), "[Main]\r\nselected=1\r\nDisplayFormOnLoad=1\r\nTop=20\r\nLeft=20\r\n"
+                                      "[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n");
+    EXPECT_TRUE(hotkey.calls.back() == "unregister");
+}
+
+TEST_F(StartupTest, EveryShutdownStepReportsItsOwnFailure) {
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=0\r\n");
+    ::chmod(dataFile().c_str(), 0444);
+    ::chmod(configFile().c_str(), 0444);
+    w.FormDestroy();
+    EXPECT_EQ(boxes.errors, (std::vector<QString>{"File access denied.",
+                                                  QString::fromStdString("Unable to write to " + configFile() + ".")}));
+    w.FormDestroy(); // a second run does nothing
+    EXPECT_EQ(boxes.errors.size(), 2u);
+}
+
+TEST_F(StartupTest, HotkeyRegistration) {
+    TMainOVForm& off = start(twoProjects, "[Hotkey]\r\nEnable=0\r\n");
+    EXPECT_TRUE(hotkey.calls.empty());
+    EXPECT_TRUE(boxes.messages.empty());
+    off.FormDestroy();
+    EXPECT_TRUE(hotkey.calls.empty());
+
+    test::WindowFixture taken;
+    taken.hotkey.taken = true;
+    TMainOVForm& w = taken.start(twoProjects, "[Hotkey]\r\nShifts=8\r\nKey=112\r\n");
+    EXPECT_EQ(taken.hotkey.calls, std::vector<std::string>{"register 8 112"}); // as read, no range test
+    EXPECT_EQ(taken.boxes.messages, std::vector<QString>{"Unable to assign hotkey, it may clash with another application."});
+    EXPECT_FALSE(w.hotkeyIsRegistered());
+    EXPECT_TRUE(w.isVisible()); // start-up goes on
+    w.FormDestroy();
+    EXPECT_EQ(taken.hotkey.calls.size(), 1u); // nothing held, nothing released
+}
+
+TEST_F(StartupTest, WindowPlaceFromTheSettings) {
+    struct Case {
+        const char* config;
+        QPoint expected;
+        const char* writtenBack;
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const Case& c : {Case{"[Main]\r\nTop=100\r\nLeft=150\r\n", {150, 100}, "Top=100\r\nLeft=150\r\n"},
+                          Case{"[Main]\r\nTop=-100\r\nLeft=-300\r\n", {-300, -100}, "Top=-100\r\nLeft=-300\r\n"},
+                          Case{"[Main]\r\nTop=-2000\r\nLeft=150\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
+                          Case{"[Main]\r\nTop=$10\r\nLeft=99999\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"}}) {
+        test::WindowFixture f;
+        TMainOVForm& w = f.start(twoProjects, c.config);
+        EXPECT_EQ(w.pos(), c.expected + (c.expected == QPoint(20, 20) ? screen.topLeft() : QPoint())) << c.config;
+        w.hide(); // a hidden window keeps its place
+        w.FormDestroy();
+        EXPECT_NE(readFile(f.configFile()).find(c.writtenBack), std::string::npos) << readFile(f.configFile());
+    }
+}
+
+TEST_F(StartupTest, SelectedRowOnlyAsStored) {
+    struct Case {
+        const char* selected;
+        int row;
+    };
+    for (const Case c : {Case{"0", 0}, Case{"1", 1}, Case{"-1", -1}, Case{"2", -1}, Case{"-5", -1}, Case{"x", -1}}) {
+        test::WindowFixture f;
+        TMainOVForm& w = f.start(twoProjects, (std::string("[Main]\r\nselected=") + c.selected + "\r\n").c_str());
+        EXPECT_EQ(w.selectedRow(), c.row) << c.selected;
+        w.FormDestroy();
+        EXPECT_NE(readFile(f.configFile()).find("selected=" + std::to_string(c.row) + "\r\n"), std::string::npos);
+    }
+}
+
+TEST_F(StartupTest, ClosingHidesAndNeverEnds) {
+    TMainOVForm& w = start(twoProjects);
+    ASSERT_TRUE(w.isVisible());
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.ending());
+    bool canClose = true;
+    w.FormCloseQuery(canClose);
+    EXPECT_FALSE(canClose);
+}
+
+// The end requested while a box is open closes it as cancelled; the shutdown then writes both files.
+TEST_F(StartupTest, EndWhileTheNewProjectDialogIsOpen) {
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=0\r\n");
+    w.StartStopExecute();
+    clock.advance(2500);
+    test::whenModalOpens([&](QWidget& d) {
+        static_cast<TnewProjectDlg&>(d).titleEdt->setText("Never added");
+        w.endProgram(EndRequest::Signal);
+    });
+    w.newProjectExecute();
+    settleEnd();
+    EXPECT_FALSE(w.newProjectDlg()->isVisible());
+    EXPECT_EQ(w.projects().size(), 2u);
+    w.FormDestroy();
+    EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 5402 4\r\nClient\r\n3600 1800 1\r\n");
+    EXPECT_NE(readFile(configFile()).find("selected=0"), std::string::npos);
+}
+
+TEST_F(StartupTest, EndWhileTheSettingsDialogIsOpen) {
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=0\r\n");
+    test::whenModalOpens([&](QWidget& d) {
+        auto& dialog = static_cast<TConfigForm&>(d);
+        dialog.CtrlChk->setChecked(true);
+        dialog.startStateChk->setChecked(false);
+        w.endProgram(EndRequest::Exit);
+    });
+    w.Configuration1Click();
+    settleEnd();
+    EXPECT_EQ(w.settings(), (Settings{84, 5, true, true})); // nothing stored
+    EXPECT_EQ(hotkey.calls, std::vector<std::string>{"register 5 84"});
+    w.FormDestroy();
+    EXPECT_NE(readFile(configFile()).find("Shifts=5\r\n"), std::string::npos);
+    EXPECT_NE(readFile(configFile()).find("DisplayFormOnLoad=1\r\n"), std::string::npos);
+}
+
+TEST_F(StartupTest, EndWhileTheDeleteConfirmationIsOpen) {
+    QtMessageBoxes realBoxes; // a real box this time, ended from outside
+    window = nullptr;
+    std::filesystem::create_directories(folder());
+    test::writeFile(dataFile(), twoProjects);
+    test::writeFile(configFile(), "[Main]\r\nselected=1\r\n");
+    TMainOVForm w({dir.path(), clock, texts, realBoxes, opener, tray, hotkey});
+    w.FormCreate();
+    test::whenModalOpens([&](QWidget&) { w.endProgram(EndRequest::Signal); });
+    w.deleteBtnClick();
+    settleEnd();
+    EXPECT_EQ(w.projects().size(), 2u);
+    w.FormDestroy();
+    EXPECT_EQ(readFile(dataFile()), twoProjects);
+}
+
+TEST_F(StartupTest, ErrorsOfAnEndFromOutsideGoToStandardError) {
+    TMainOVForm& w = start(twoProjects);
+    ::chmod(dataFile().c_str(), 0444);
+    w.endProgram(EndRequest::Signal);
+    settleEnd();
+    testing::internal::CaptureStderr();
+    w.FormDestroy();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes.errors.empty());
+    EXPECT_NE(printed.find("File access denied."), std::string::npos) << printed;
+}
+
+TEST_F(StartupTest, CommitRequestSavesWithTheRunningSecondsAndGoesOn) {
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=1\r\n");
+    w.StartStopExecute();
+    clock.advance(65 * 1000 + 400);
+    w.commitData();
+    EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 5400 3\r\nClient\r\n3600 1865 2\r\n");
+    EXPECT_NE(readFile(configFile()).find("selected=1"), std::string::npos);
+    EXPECT_TRUE(w.session().logging());
+    EXPECT_EQ(w.projects()[1], (projectDef{"Client", 3600, 1800, 1})); // booked only when it stops
+    clock.advance(10 * 1000);
+    w.FormDestroy();
+    EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 5400 3\r\nClient\r\n3600 1875 2\r\n");
+    ::chmod(dataFile().c_str(), 0444);
+    testing::internal::CaptureStderr();
+    w.commitData(); // no box may block a logout
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes.errors.empty());
+}
+
+} // namespace
+} // namespace orvanta
