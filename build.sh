@@ -10,9 +10,10 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb x11-utils fonts-liberation
+    xvfb x11-utils openbox xdotool fonts-liberation
+    libxcb1-dev
 )
-SCREENSHOT_PACKAGES=(openbox xdotool imagemagick)
+SCREENSHOT_PACKAGES=(imagemagick)
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE_DIR=${SANITIZE_DIR:-build-sanitize}
 

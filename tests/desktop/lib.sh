@@ -77,3 +77,25 @@ end_with() {
     wait "$2"
     RC=$?
 }
+
+# A window manager, so that focus, activation and window places behave as on a desktop.
+start_wm() {
+    openbox --config-file /dev/null >"$WORK/openbox.log" 2>&1 &
+    PIDS+=($!)
+    wait_until 20 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" || die "openbox did not start"
+}
+
+# The id of the mapped top-level window named exactly $1.
+window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+
+# The top-left corner of the frame around window $1, as "X Y".
+frame_place() {
+    local x y left top
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $NF}')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ {print $NF}')
+    read -r left _ top _ < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    echo "$((x - ${left:-0})) $((y - ${top:-0}))"
+}
+
+# Field $2 (1 allocated, 2 used, 3 sessions) of record $1 (from 1) in data file $3.
+record_field() { awk -v line=$(($1 * 2)) -v field="$2" 'NR == line {sub(/\r$/, ""); print $field}' "$3"; }

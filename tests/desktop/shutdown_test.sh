@@ -1,0 +1,61 @@
+#!/bin/bash
+# The real program under a window manager: an end by SIGTERM books a running session and writes both
+# files, also while one of its boxes is open; the window opens at its stored place and writes it back.
+# usage: shutdown_test.sh PATH-TO-ORVANTA
+APP=${1:?usage: $0 PATH-TO-ORVANTA}
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/lib.sh"
+start_xvfb
+start_wm
+
+# start_case NAME: a data folder with two projects, the first selected; starts the program on it.
+start_case() {
+    DATA="$WORK/$1/orvanta"
+    mkdir -p "$DATA"
+    printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n' >"$DATA/ov.data"
+    printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nTop=100\r\nLeft=150\r\nselected=0\r\n' >"$DATA/ovconf"
+    XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
+    APP_PID=$!
+    PIDS+=("$APP_PID")
+    wait_until 20 window_viewable Orvanta || fail "$1: the window never showed"
+    WIN=$(window_id Orvanta)
+}
+press() { xdotool windowactivate --sync "$WIN" key --clearmodifiers "$@"; }
+ended_in_order() { [ "$RC" = 0 ] && [ ! -s "$WORK/$1.err" ]; }
+
+# A session, then SIGTERM: the seconds and the session are booked, the place written back.
+start_case plain
+check "the window opens at the stored Left and Top" [ "$(frame_place "$WIN")" = "150 100" ]
+press ctrl+s
+sleep 2.3
+end_with TERM "$APP_PID"
+check "SIGTERM during a session ends with code 0 and no error" ended_in_order plain
+check "the running session's seconds are booked" [ "$(record_field 1 2 "$DATA/ov.data")" -ge 102 ]
+check "the running session is counted" [ "$(record_field 1 3 "$DATA/ov.data")" = 4 ]
+check "the other project is untouched" [ "$(sed -n 3,4p "$DATA/ov.data")" = "$(printf 'Client\r\n3600 1800 1\r')" ]
+check "an end without moving writes the same place back" \
+    grep -q "$(printf 'Top=100\r\nLeft=150\r\nselected=0\r')" "$DATA/ovconf"
+
+# The new-project dialog open at the end: closed as cancelled, nothing added, the session booked.
+start_case dialog
+press ctrl+s
+press ctrl+n
+check "the new-project dialog opens" wait_until 10 window_viewable newProjectDlg
+xdotool type --delay 20 "Never added"
+sleep 1.2
+end_with TERM "$APP_PID"
+check "SIGTERM with the dialog open ends with code 0" ended_in_order dialog
+check "nothing is added" [ "$(grep -c Never "$DATA/ov.data")" = 0 ]
+check "the session is booked" [ "$(record_field 1 3 "$DATA/ov.data")" = 4 ]
+check "the settings are written" grep -q "DisplayFormOnLoad=1" "$DATA/ovconf"
+
+# The delete confirmation open at the end: nothing deleted.
+start_case confirm
+press Delete
+check "the delete confirmation opens" wait_until 10 window_viewable Confirm
+end_with TERM "$APP_PID"
+check "SIGTERM with the confirmation open ends with code 0" ended_in_order confirm
+check "nothing is deleted" [ "$(grep -c Report "$DATA/ov.data")" = 1 ]
+check "the settings are written after the confirmation" grep -q "Shifts=5" "$DATA/ovconf"
+
+finish
