@@ -68,7 +68,8 @@ stop $floor
 # A running session: one wake-up a second is the goal.
 read -r ms app < <(XDG_DATA_HOME="$WORK/shown" "$BUILD/bench/first_map" orvanta "$BUILD/orvanta")
 PIDS+=("$app")
-win=$(xdotool search --name '^Orvanta$' | head -n1)
+wait_until 10 window_viewable Orvanta
+win=$(xdotool search --onlyvisible --name '^Orvanta$' | head -n1)
 xdotool windowfocus --sync "$win" key ctrl+s
 sleep 3
 a0=$(switches $app)

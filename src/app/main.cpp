@@ -4,6 +4,7 @@
 #include "SHFolder.h"
 #include "desktop_opener.h"
 #include "end_signals.h"
+#include "form_style.h"
 #include "global_hotkey.h"
 #include "locale_texts.h"
 #include "message_boxes.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QApplication::setWindowIcon(idlePicture());
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
+    QApplication::setFont(formFont());                // one face for every box and dialog
 
     SystemClock clock;
     LocaleMomentTexts texts;

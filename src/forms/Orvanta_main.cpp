@@ -60,11 +60,11 @@ protected:
 };
 
 QToolButton* speedButton(QWidget* parent, const char* name, int left, const char* hint, const char* themeIcon,
-                         const char* ownIcon) {
+                         const char* ownGlyph) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(left, 0, 33, 33);
-    button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon), QIcon(QString::fromLatin1(ownIcon))));
+    button->setIcon(glyph(themeIcon, ownGlyph));
     button->setIconSize(QSize(27, 27));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setToolTip(QString::fromLatin1(hint));
@@ -100,20 +100,28 @@ TMainOVForm::TMainOVForm(MainServices services)
     setWindowIcon(loggingPicture());
     buildControls();
     buildActions();
-    newProjectDlg_ = std::make_unique<TnewProjectDlg>(this);
-    configForm_ = std::make_unique<TConfigForm>(settings_, this);
 }
 
 TMainOVForm::~TMainOVForm() = default;
 
+TnewProjectDlg* TMainOVForm::newProjectDlg() {
+    if (!newProjectDlg_) newProjectDlg_ = std::make_unique<TnewProjectDlg>(this);
+    return newProjectDlg_.get();
+}
+
+TConfigForm* TMainOVForm::configForm() {
+    if (!configForm_) configForm_ = std::make_unique<TConfigForm>(settings_, this);
+    return configForm_.get();
+}
+
 void TMainOVForm::buildControls() {
     // In the order that decides which of two overlapping controls is drawn on top.
-    GoBtn = speedButton(this, "GoBtn", 40, "Start logging time", "media-playback-start", ":/icons/go.svg");
-    StopBtn = speedButton(this, "StopBtn", 72, "Stop logging", "media-playback-stop", ":/icons/stop.svg");
+    GoBtn = speedButton(this, "GoBtn", 40, "Start logging time", "media-playback-start", "go");
+    StopBtn = speedButton(this, "StopBtn", 72, "Stop logging", "media-playback-stop", "stop");
     StopBtn->setEnabled(false);
-    deleteBtn = speedButton(this, "deleteBtn", 112, "Delete selected project", "edit-delete", ":/icons/delete.svg");
-    SearchBtn = speedButton(this, "SearchBtn", 184, "Orvanta website and search", "system-search", ":/icons/search.svg");
-    helpBtn = speedButton(this, "helpBtn", 152, "Launch Orvanta help", "help-contents", ":/icons/help.svg");
+    deleteBtn = speedButton(this, "deleteBtn", 112, "Delete selected project", "edit-delete", "delete");
+    SearchBtn = speedButton(this, "SearchBtn", 184, "Orvanta website and search", "system-search", "search");
+    helpBtn = speedButton(this, "helpBtn", 152, "Launch Orvanta help", "help-contents", "help");
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -122,7 +130,7 @@ void TMainOVForm::buildControls() {
     Bevel1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     tempInfo = infoLabel(this, "tempInfo", 36);
-    newProjBtn = speedButton(this, "newProjBtn", 0, "Add a new project.", "document-new", ":/icons/new-project.svg");
+    newProjBtn = speedButton(this, "newProjBtn", 0, "Add a new project.", "document-new", "new-project");
     timeInfo = infoLabel(this, "timeInfo", 52);
 
     StatusBar = new QStatusBar(this);
@@ -387,7 +395,7 @@ void TMainOVForm::StopBtnClick() { session_.StopBtnClick(); }
 void TMainOVForm::Timer1Timer() { session_.Timer1Timer(); }
 
 void TMainOVForm::newProjectExecute() {
-    TnewProjectDlg& dialog = *newProjectDlg_;
+    TnewProjectDlg& dialog = *newProjectDlg();
     dialog.move(pos() + QPoint(10, 10));
     dialog.titleEdt->clear();
     dialog.durationEdt->clear();
@@ -417,7 +425,7 @@ void TMainOVForm::deleteBtnClick() {
 }
 
 void TMainOVForm::Configuration1Click() {
-    TConfigForm& dialog = *configForm_;
+    TConfigForm& dialog = *configForm();
     if (dialog.isVisible()) { // asked again while open: the open one, with its pending choices, comes forward
         dialog.raise();
         dialog.activateWindow();

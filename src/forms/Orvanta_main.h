@@ -89,8 +89,9 @@ public:
     const FileNames& fileNames() const { return fileNames_; }
     const Settings& settings() const { return settings_; }
     int selectedRow() const override;
-    TnewProjectDlg* newProjectDlg() const { return newProjectDlg_.get(); }
-    TConfigForm* configForm() const { return configForm_.get(); }
+    // The two dialogs, made when first needed.
+    TnewProjectDlg* newProjectDlg();
+    TConfigForm* configForm();
 
     // The controls, by the names they have always had.
     QToolButton* newProjBtn;

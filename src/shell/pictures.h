@@ -1,6 +1,6 @@
 #pragma once
-// The stopwatch pictures: a blue face while idle (the application's icon), a green face while logging
-// (the main window's icon).
+// The program's pictures: the stopwatch with a blue face while idle (the application's icon) and with a
+// green face while logging (the main window's icon), and the tool-button glyphs.
 
 #include <QIcon>
 
@@ -8,5 +8,8 @@ namespace orvanta {
 
 QIcon idlePicture();
 QIcon loggingPicture();
+
+// The desktop theme's icon of that name, else our own glyph `name` (27 x 27, and 54 x 54 for dense screens).
+QIcon glyph(const char* themeName, const char* name);
 
 } // namespace orvanta

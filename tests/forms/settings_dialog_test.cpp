@@ -156,7 +156,9 @@ TEST_F(SettingsDialogTest, Layout) {
                            Place{d.OKBtn, {200, 24, 73, 25}, "OK"}, Place{d.CancelBtn, {200, 56, 73, 25}, "Cancel"},
                            Place{d.startStateChk, {8, 128, 257, 25}, "Display main dialog when Orvanta is loaded?"}}) {
         EXPECT_EQ(p.widget->geometry(), p.rect) << p.text;
-        if (auto* b = qobject_cast<QAbstractButton*>(p.widget)) EXPECT_EQ(b->text(), p.text);
+        if (auto* b = qobject_cast<QAbstractButton*>(p.widget)) {
+            EXPECT_EQ(b->text(), p.text);
+        }
     }
     for (QCheckBox* inGroup : {d.AltChk, d.CtrlChk, d.ShiftChk, d.EnableHKChk}) EXPECT_EQ(inGroup->parentWidget(), d.GroupBox1);
     EXPECT_EQ(d.VKSelect->parentWidget(), d.GroupBox1);
