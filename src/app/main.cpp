@@ -5,11 +5,12 @@
 #include "desktop_opener.h"
 #include "end_signals.h"
 #include "form_style.h"
-#include "global_hotkey.h"
 #include "locale_texts.h"
 #include "message_boxes.h"
 #include "pictures.h"
-#include "tray_icon.h"
+#include "single_instance.h"
+#include "system_tray.h"
+#include "x11_hotkey.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -38,6 +39,15 @@ private:
 
 int main(int argc, char* argv[]) {
     using namespace orvanta;
+    // One running copy per data folder: a second start asks the first to show its window and ends,
+    // before it opens any window or touches any file.
+    const std::string dataHome = getSpecialFolder();
+    InstanceLock instance;
+    if (!instance.claim(dataFolderPath(dataHome))) {
+        askFirstCopyToShow(instance.socketPath());
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
@@ -49,9 +59,10 @@ int main(int argc, char* argv[]) {
     LocaleMomentTexts texts;
     QtMessageBoxes boxes;
     SystemOpener opener;
-    NoTrayIcon tray;
-    NoGlobalHotkey hotkey;
-    TMainOVForm MainOVForm({getSpecialFolder(), clock, texts, boxes, opener, tray, hotkey});
+    SystemTray tray;
+    X11Hotkey hotkey;
+    TMainOVForm MainOVForm({dataHome, clock, texts, boxes, opener, tray, hotkey});
+    boxes.setMainWindow(&MainOVForm);
 
     EndSignals endSignals;
     QObject::connect(&endSignals, &EndSignals::received, &app, [&] { MainOVForm.endProgram(EndRequest::Signal); });
@@ -59,6 +70,8 @@ int main(int argc, char* argv[]) {
     app.installEventFilter(&quitRequests);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { MainOVForm.commitData(); },
                      Qt::DirectConnection);
+    InstanceServer instanceServer(instance.socketPath());
+    QObject::connect(&instanceServer, &InstanceServer::showRequested, &MainOVForm, &TMainOVForm::showInFront);
 
     MainOVForm.FormCreate();
     // An end that came during start-up (while a box was open) still goes through the event loop once,

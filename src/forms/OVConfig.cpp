@@ -32,6 +32,7 @@ TConfigForm::TConfigForm(Settings& settings, QWidget* parent) : QDialog(parent),
     setObjectName(QStringLiteral("ConfigForm"));
     setWindowTitle(QStringLiteral("Orvanta settings"));
     makeFixedDialogFrame(this, 282, 160);
+    setWindowModality(Qt::WindowModal); // the main window waits; the tray icon does not
 
     GroupBox1 = new QGroupBox(QStringLiteral("Hotkey settings"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));

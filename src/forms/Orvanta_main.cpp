@@ -10,6 +10,7 @@
 #include "pictures.h"
 #include "title_text.h"
 #include "tray_icon.h"
+#include "x11_hotkey.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -100,6 +102,8 @@ TMainOVForm::TMainOVForm(MainServices services)
     setWindowIcon(loggingPicture());
     buildControls();
     buildActions();
+    buildTrayMenu();
+    services_.hotkey.setHandler([this] { guarded([&] { WMHotkey(); }); });
 }
 
 TMainOVForm::~TMainOVForm() = default;
@@ -215,6 +219,25 @@ void TMainOVForm::buildActions() {
     addShortcut(Search, "Search", QKeySequence(Qt::Key_F2), &TMainOVForm::SearchBtnClick);
 }
 
+void TMainOVForm::buildTrayMenu() {
+    TrayMenu = std::make_unique<QMenu>();
+    TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    auto item = [this](const char* name, const char* caption, void (TMainOVForm::*handler)()) {
+        QAction* action = TrayMenu->addAction(QString::fromLatin1(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        return action;
+    };
+    Start1 = item("Start1", "S&tart/Stop", &TMainOVForm::StartStopExecute);
+    ShowHide1 = item("ShowHide1", "&Show/Hide", &TMainOVForm::ShowHide1Click);
+    Configuration1 = item("Configuration1", "S&ettings", &TMainOVForm::Configuration1Click);
+    N1 = TrayMenu->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    About1 = item("About1", "About", &TMainOVForm::About1Click);
+    Help1 = item("Help1", "&Help", &TMainOVForm::Help1Click);
+    Exit1 = item("Exit1", "E&xit", &TMainOVForm::Exit1Click);
+}
+
 void TMainOVForm::guarded(const std::function<void()>& handler) {
     try {
         handler();
@@ -237,6 +260,8 @@ void TMainOVForm::reportError(const std::exception& error) {
 
 void TMainOVForm::FormCreate() {
     hotkeyRegistered = false;
+    // The tray icon comes before any file is read: after a failed step it is the way to the window.
+    services_.tray.add(TrayMenu.get(), [this] { guarded([&] { WMTrayNotify(); }); });
     canExit = false;
     try {
         projects_.clear();
@@ -255,6 +280,8 @@ void TMainOVForm::FormCreate() {
     } catch (const std::exception& e) {
         reportError(e);
     }
+    // Without a notification area nothing could bring a hidden window back.
+    if (!services_.tray.available() && !canExit) showInFront();
 }
 
 void TMainOVForm::FormDestroy() {
@@ -277,6 +304,7 @@ void TMainOVForm::FormDestroy() {
     step([this] {
         if (settingsLoaded_ || settingsConfirmed_) saveSettings();
     });
+    step([this] { services_.tray.remove(); });
 }
 
 void TMainOVForm::endProgram(EndRequest request) {
@@ -437,6 +465,34 @@ void TMainOVForm::Configuration1Click() {
     if (result != QDialog::Accepted || canExit) return;
     settingsConfirmed_ = true;
     registerHotkey();
+}
+
+void TMainOVForm::showInFront() {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainOVForm::WMTrayNotify() { showInFront(); }
+
+void TMainOVForm::ShowHide1Click() {
+    if (isVisible() && !isMinimized()) {
+        hide();
+    } else {
+        if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+}
+
+void TMainOVForm::WMHotkey() {
+    // Qt's own idea of the active window can lag behind the X server's right after the hotkey.
+    if (isVisible() && !isMinimized() && x11WindowIsActive(winId(), isActiveWindow())) {
+        hide();
+        return;
+    }
+    showInFront();
+    projectSelect->setFocus();
 }
 
 void TMainOVForm::registerHotkey() {

@@ -17,6 +17,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QStatusBar;
 class QTimer;
 class QToolButton;
@@ -80,6 +81,11 @@ public:
     void updateInfoLabels() override;
     void Timer1Timer(); // the one-second tick
     void Configuration1Click();
+    void ShowHide1Click();  // toggles the window; a hidden one is shown without being brought forward
+    void Help1Click() { helpBtnClick(); }
+    void WMTrayNotify();    // the user asked for the window from the tray icon
+    void WMHotkey();        // the global hotkey: hides the active window, otherwise brings it forward
+    void showInFront();     // shown, raised and activated (also from a second start of the program)
     void registerHotkey();
     void unregisterHotkey();
     bool hotkeyIsRegistered() const { return hotkeyRegistered; }
@@ -114,6 +120,15 @@ public:
     QAction* Help;
     QAction* deleteAction; // "delete"
     QAction* Search;
+    // The tray menu; it has no parent window, so that it stays usable while a dialog is open.
+    std::unique_ptr<QMenu> TrayMenu;
+    QAction* Start1;
+    QAction* ShowHide1;
+    QAction* Configuration1;
+    QAction* N1;
+    QAction* About1;
+    QAction* Help1;
+    QAction* Exit1;
 
     // Every request to close the window: it is hidden (or minimised where no notification area could
     // bring it back); only an end of the program lets the close go on.
@@ -138,6 +153,7 @@ private:
 
     void buildControls();
     void buildActions();
+    void buildTrayMenu();
     // Runs a handler; an error it raises is shown in the error box instead of reaching the event loop.
     void guarded(const std::function<void()>& handler);
     void reportError(const std::exception& error);

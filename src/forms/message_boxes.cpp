@@ -1,21 +1,23 @@
 #include "message_boxes.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace orvanta {
 
-namespace {
-
-int run(QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons,
-        QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, caption, text, buttons);
+int QtMessageBoxes::run(int icon, const QString& caption, const QString& text, int buttons, int defaultButton) {
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, text,
+                    static_cast<QMessageBox::StandardButtons>(buttons), mainWindow_);
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(defaultButton);
+    box.setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
+    box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
     if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
     return box.exec();
 }
-
-} // namespace
 
 void QtMessageBoxes::showMessage(const QString& text) {
     // A CR after a line end is part of the line break, never a character to draw.

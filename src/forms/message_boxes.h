@@ -19,12 +19,18 @@ public:
     virtual void showError(const QString& text) = 0;
 };
 
-// QMessageBox, every text as plain text.
+// QMessageBox, every text as plain text, centred on the screen. The boxes hold up the main window
+// (once it is set) and nothing else, so that the tray icon stays usable while one is open.
 class QtMessageBoxes : public MessageBoxes {
 public:
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
     void showMessage(const QString& text) override;
     bool confirm(const QString& text) override;
     void showError(const QString& text) override;
+
+private:
+    int run(int icon, const QString& caption, const QString& text, int buttons, int defaultButton);
+    QWidget* mainWindow_ = nullptr;
 };
 
 } // namespace orvanta

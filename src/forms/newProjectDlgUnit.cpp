@@ -13,6 +13,7 @@ TnewProjectDlg::TnewProjectDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("newProjectDlg"));
     setWindowTitle(QStringLiteral("newProjectDlg"));
     makeFixedDialogFrame(this, 303, 132);
+    setWindowModality(Qt::WindowModal); // the main window waits; the tray icon does not
 
     auto label = [this](const char* name, const char* text, int x, int y) {
         auto* l = new QLabel(QString::fromLatin1(text), this);

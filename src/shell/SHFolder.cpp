@@ -50,8 +50,10 @@ void createFolders(const std::string& path) {
 
 } // namespace
 
+std::string dataFolderPath(const std::string& base) { return std::string(trim(base)) + "/orvanta"; }
+
 void setupDataFolder(FileNames& names, const std::string& base) {
-    const std::string folder = std::string(trim(base)) + "/orvanta";
+    const std::string folder = dataFolderPath(base);
     names.dataFile = folder;
     if (!isFolder(folder)) {
         const std::string parent = folder.substr(0, folder.size() - 8);

@@ -13,6 +13,9 @@ std::string passwdHomeFolder();
 // home folder taken from `passwdHome` when HOME is unset or empty. Empty when no folder can be found.
 std::string getSpecialFolder(const std::function<std::string()>& passwdHome = passwdHomeFolder);
 
+// The program's own folder below `base`: "<base>/orvanta", the base trimmed of blanks and control characters.
+std::string dataFolderPath(const std::string& base);
+
 struct FileNames {
     std::string configFile; // <folder>/ovconf
     std::string dataFile;   // <folder>/ov.data

@@ -21,7 +21,7 @@ mode_of() { stat -c %a "$1"; }
 # First start: the folder is created privately and an empty table is written at the end.
 run_app fresh
 check "first start creates the folder with mode 700" [ "$(mode_of "$WORK/fresh/orvanta")" = 700 ]
-check "no file before the end" [ -z "$(ls -A "$WORK/fresh/orvanta")" ]
+check "no data or settings file before the end" [ -z "$(ls -A "$WORK/fresh/orvanta" | grep -vx orvanta.lock)" ]
 end_with TERM "$APP_PID"
 check "SIGTERM ends with code 0" [ "$RC" = 0 ]
 check "empty table written as an empty file" [ -f "$WORK/fresh/orvanta/ov.data" ] && [ ! -s "$WORK/fresh/orvanta/ov.data" ]

@@ -45,12 +45,21 @@ public:
 
 class FakeTray : public TrayIcon {
 public:
+    void add(QMenu* trayMenu, std::function<void()> showWindow) override {
+        menu = trayMenu;
+        show = std::move(showWindow);
+        added = true;
+    }
+    void remove() override { added = false; }
     void setLogging(bool on) override { logging = on; }
     void refresh() override { ++refreshes; }
     bool available() const override { return availableNow; }
     bool logging = false;
     int refreshes = 0;
     bool availableNow = true;
+    bool added = false;
+    QMenu* menu = nullptr;
+    std::function<void()> show; // what a double-click on the icon does
 };
 
 // Records registrations; a registration fails while `taken`.
