@@ -1,0 +1,165 @@
+// The tray icon, its menu and the global hotkey as the main window uses them, offscreen.
+
+#include "OVConfig.h"
+#include "forms_test_support.h"
+#include "newProjectDlgUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+constexpr const char* twoProjects = "Report\r\n36000 5400 3\r\nClient\r\n3600 1800 1\r\n";
+
+struct TrayTest : ::testing::Test, test::WindowFixture {};
+
+TEST_F(TrayTest, MenuItemsInOrder) {
+    TMainOVForm& w = start(twoProjects);
+    ASSERT_TRUE(tray.added);
+    ASSERT_EQ(tray.menu, w.TrayMenu.get());
+    QStringList captions;
+    for (const QAction* action : tray.menu->actions()) {
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        EXPECT_TRUE(action->isEnabled());
+        EXPECT_TRUE(action->isVisible());
+        EXPECT_FALSE(action->isCheckable());
+        EXPECT_TRUE(action->shortcut().isEmpty());
+    }
+    EXPECT_EQ(captions.join('|'), "S&tart/Stop|&Show/Hide|S&ettings|-|About|&Help|E&xit");
+    EXPECT_EQ(tray.menu->defaultAction(), nullptr);
+    EXPECT_EQ(tray.menu->parentWidget(), nullptr); // usable while a dialog holds up the window
+}
+
+TEST_F(TrayTest, MenuCommands) {
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=1\r\nDisplayFormOnLoad=0\r\n");
+    ASSERT_FALSE(w.isVisible());
+    w.Start1->trigger();
+    EXPECT_TRUE(w.session().logging());
+    EXPECT_TRUE(tray.logging);
+    clock.advance(3000);
+    w.Start1->trigger();
+    EXPECT_FALSE(tray.logging);
+    EXPECT_EQ(w.projects()[1].used, 1803);
+    w.ShowHide1->trigger();
+    EXPECT_TRUE(w.isVisible());
+    w.ShowHide1->trigger();
+    EXPECT_FALSE(w.isVisible());
+    w.About1->trigger();
+    EXPECT_EQ(boxes.messages.size(), 1u);
+    w.Help1->trigger();
+    EXPECT_EQ(opener.help, 1);
+    test::whenModalOpens([](QWidget& d) { d.close(); });
+    w.Configuration1->trigger();
+    EXPECT_FALSE(w.ending());
+    w.Exit1->trigger();
+    EXPECT_TRUE(w.ending());
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    w.FormDestroy();
+    EXPECT_FALSE(tray.added); // removed at the end
+}
+
+TEST_F(TrayTest, PictureFollowsTheSession) {
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=0\r\n");
+    EXPECT_FALSE(tray.logging);
+    const int refreshes = tray.refreshes;
+    w.StartStopExecute();
+    EXPECT_TRUE(tray.logging);
+    w.updateInfoLabels();
+    EXPECT_GT(tray.refreshes, refreshes);
+    w.StartStopExecute();
+    EXPECT_FALSE(tray.logging);
+}
+
+TEST_F(TrayTest, IconComesFirstAndBringsTheWindowAfterAFailedStart) {
+    test::writeFile(dir / "orvanta", "in the way");
+    window = std::make_unique<TMainOVForm>(MainServices{dir.path(), clock, texts, boxes, opener, tray, hotkey});
+    window->FormCreate();
+    EXPECT_TRUE(tray.added);
+    EXPECT_FALSE(window->isVisible());
+    tray.show(); // a double-click on the icon
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysReachable) {
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* config;
+    };
+    for (const Case& c : {Case{"hidden by the settings", twoProjects, "[Main]\r\nDisplayFormOnLoad=0\r\n"},
+                          Case{"failed start-up", "A\r\nx 0 0\r\n", nullptr}}) {
+        test::WindowFixture f;
+        f.tray.availableNow = false;
+        TMainOVForm& w = f.start(c.data, c.config);
+        EXPECT_TRUE(w.isVisible()) << c.name;
+        w.close();
+        EXPECT_TRUE(w.isVisible()) << c.name;
+        EXPECT_TRUE(w.isMinimized()) << c.name;
+        f.tray.availableNow = true; // a tray host appears: closing hides again
+        w.showInFront();
+        EXPECT_FALSE(w.isMinimized());
+        w.close();
+        EXPECT_FALSE(w.isVisible()) << c.name;
+    }
+}
+
+TEST_F(TrayTest, MenuWorksWhileADialogIsOpen) {
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=0\r\n");
+    test::whenModalOpens([&](QWidget& d) {
+        w.Start1->trigger();                 // a session starts from the tray
+        EXPECT_TRUE(w.session().logging());
+        w.Configuration1->trigger();         // the settings dialog opens over the new-project dialog
+        static_cast<TnewProjectDlg&>(d).close();
+    });
+    test::whenModalOpens([&](QWidget& d) {
+        auto& settings = *qobject_cast<TConfigForm*>(&d);
+        settings.CtrlChk->click();
+        w.Configuration1->trigger(); // a second request: the open one comes forward, nothing else
+        EXPECT_TRUE(settings.CtrlChk->isChecked());
+        w.Exit1->trigger();          // cancels the open dialog and ends
+    }, 50);
+    w.newProjectExecute();
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_TRUE(w.ending());
+    EXPECT_EQ(w.settings().hotkeyShifts, 5);
+}
+
+TEST_F(TrayTest, HotkeyShowsAndHides) {
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nDisplayFormOnLoad=0\r\n");
+    EXPECT_EQ(hotkey.calls, std::vector<std::string>{"register 5 84"});
+    hotkey.press();
+    QTest::qWait(20); // the press is handled once the event loop runs
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(w.projectSelect->hasFocus());
+    hotkey.press();
+    QTest::qWait(20);
+    EXPECT_FALSE(w.isVisible());
+    w.FormDestroy();
+    EXPECT_EQ(hotkey.calls.back(), "unregister");
+    EXPECT_FALSE(hotkey.held);
+}
+
+TEST_F(TrayTest, HotkeyOnAnInactiveWindowBringsItForward) {
+    TMainOVForm& w = start(twoProjects);
+    ASSERT_TRUE(w.isVisible());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    hotkey.press();
+    QTest::qWait(20);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+} // namespace
+} // namespace orvanta
