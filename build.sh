@@ -10,8 +10,8 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb x11-utils openbox xdotool fonts-liberation
-    libxcb1-dev
+    xvfb x11-utils x11-apps openbox xdotool trayer numlockx fonts-liberation
+    libxcb1-dev libxcb-keysyms1-dev libx11-dev
 )
 SCREENSHOT_PACKAGES=(imagemagick)
 BUILD_DIR=${BUILD_DIR:-build}

@@ -22,7 +22,14 @@ trap 'exit 130' INT TERM
 
 die() { echo "FATAL: $*" >&2; exit 2; }
 ok() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; FAILS=$((FAILS + 1)); }
+# With ORVANTA_TEST_SHOTS set to a folder, each failure leaves a picture of the screen there.
+fail() {
+    echo "FAIL $*"
+    FAILS=$((FAILS + 1))
+    if [ -n "${ORVANTA_TEST_SHOTS:-}" ] && command -v import >/dev/null; then
+        mkdir -p "$ORVANTA_TEST_SHOTS" && import -window root "$ORVANTA_TEST_SHOTS/fail-$FAILS.png"
+    fi
+}
 check() { # check NAME COMMAND...: passes when the command succeeds
     local name=$1
     shift
@@ -73,14 +80,14 @@ window_viewable() {
 # end_with SIGNAL PID: sends the signal and waits (bounded) for the process; sets RC to its exit code.
 end_with() {
     kill -"$1" "$2" 2>/dev/null
-    timeout 20 tail --pid="$2" -f /dev/null
+    timeout 20 tail --pid="$2" -f /dev/null || kill -KILL "$2" 2>/dev/null
     wait "$2"
     RC=$?
 }
 
 # A window manager, so that focus, activation and window places behave as on a desktop.
 start_wm() {
-    openbox --config-file /dev/null >"$WORK/openbox.log" 2>&1 &
+    openbox >"$WORK/openbox.log" 2>&1 &
     PIDS+=($!)
     wait_until 20 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" || die "openbox did not start"
 }
@@ -99,3 +106,42 @@ frame_place() {
 
 # Field $2 (1 allocated, 2 used, 3 sessions) of record $1 (from 1) in data file $3.
 record_field() { awk -v line=$(($1 * 2)) -v field="$2" 'NR == line {sub(/\r$/, ""); print $field}' "$3"; }
+
+# An XEmbed tray host; PROBE is the path of x11_probe.
+start_tray() {
+    trayer --edge top --align right --widthtype pixel --width 120 --height 24 --transparent false \
+        --tint 0x404040 >"$WORK/trayer.log" 2>&1 &
+    TRAY_PID=$!
+    PIDS+=("$TRAY_PID")
+    wait_until 20 "$PROBE" tray-owner || die "no tray host"
+}
+stop_tray() { kill -TERM "$TRAY_PID" 2>/dev/null; timeout 10 tail --pid="$TRAY_PID" -f /dev/null; }
+
+# The ids of the program's icons embedded in the tray host's panel.
+tray_icons() {
+    local id
+    # The windows of class orvanta in the subtree of trayer's panel (deeper indented than the panel).
+    for id in $(xwininfo -root -tree 2>/dev/null | awk '
+        { indent = match($0, /[^ ]/) }
+        /"panel": \("panel" "trayer"\)/ { panel = indent; next }
+        panel && indent <= panel { panel = 0 }
+        panel && /\("orvanta" "Orvanta"\)/ { print $1 }'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && echo "$id"
+    done
+}
+tray_icon() { tray_icons | head -n1; }
+has_tray_icon() { [ -n "$(tray_icons)" ]; }
+# A fingerprint of what the icon shows.
+icon_picture() { xwd -id "$1" -silent | md5sum | cut -d' ' -f1; }
+# The tray menu: an override-redirect window of the program that is mapped.
+tray_menu_open() {
+    local id
+    for id in $(xwininfo -root -tree | awk '/\("orvanta" "Orvanta"\)  1[0-9][0-9]x1[0-9][0-9]/ {print $1}'); do
+        xwininfo -id "$id" | grep -q IsViewable && return 0
+    done
+    return 1
+}
+open_tray_menu() {
+    xdotool mousemove --window "$1" 8 8 click 3
+    wait_until 5 tray_menu_open && sleep 0.3 # the menu takes the keyboard just after it shows
+}

@@ -1,0 +1,186 @@
+#!/bin/bash
+# The real program with a real XEmbed tray host (trayer) and a window manager (openbox): the tray icon and
+# its menu, the global hotkey, and the handover from a second start.
+# usage: tray_hotkey_test.sh PATH-TO-ORVANTA PATH-TO-X11_PROBE
+APP=${1:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
+PROBE=${2:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/lib.sh"
+start_xvfb
+start_wm
+numlockx off
+
+# start_app NAME [SETTINGS]: two projects, the first selected, the window hidden at start unless the
+# settings say otherwise.
+start_app() {
+    DATA="$WORK/$1/orvanta"
+    mkdir -p "$DATA"
+    printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n' >"$DATA/ov.data"
+    printf '%b' "${2:-[Main]\r\nDisplayFormOnLoad=0\r\nselected=0\r\n}" >"$DATA/ovconf"
+    XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
+    APP_PID=$!
+    PIDS+=("$APP_PID")
+    wait_until 20 handles_sigterm "$APP_PID" || fail "$1: the program never became ready"
+}
+# The main window (378 pixels wide: the tray icon's window bears the same name) is mapped.
+visible() {
+    local w
+    for w in $(xdotool search --name '^Orvanta$' 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 378' && xwininfo -id "$w" | grep -q IsViewable && return 0
+    done
+    return 1
+}
+hidden() { ! visible; }
+press_hotkey() { xdotool key --clearmodifiers alt+shift+t; }
+main_window() { xdotool search --name '^Orvanta$' 2>/dev/null | while read -r w; do
+    xwininfo -id "$w" | grep -q 'Width: 378' && echo "$w"; done | head -n1; }
+main_window_shown() { [ -n "$(main_window)" ] && visible; }
+picture_is() { [ "$(icon_picture "$ICON")" = "$1" ]; }
+picture_is_not() { ! picture_is "$1"; }
+wm_state_is() { [ "$("$PROBE" wm-state "$1")" = "$2" ]; }
+closed_to_tray() { ! wm_state_is "$1" 1 && hidden; }
+# A box of the program: a window of its name that is neither the main window nor the tray icon.
+box_window() {
+    local w width
+    for w in $(xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null); do
+        width=$(xwininfo -id "$w" | awk '/Width:/ {print $2}')
+        [ "$width" != 378 ] && [ "$width" -gt 64 ] && echo "$w" && return 0
+    done
+    return 1
+}
+box_shown() { box_window >/dev/null; }
+
+start_tray
+
+# --- The tray icon and its menu ---
+start_app tray
+check "the icon is embedded in the tray" wait_until 20 has_tray_icon
+ICON=$(tray_icon)
+check "the window starts hidden as the settings say" hidden
+xdotool mousemove --window "$ICON" 10 10 click 1
+sleep 0.7
+check "a single click does nothing" hidden
+xdotool mousemove --window "$ICON" 10 10 click --repeat 2 --delay 60 1
+check "a double-click shows the window" wait_until 10 visible
+idle=$(icon_picture "$ICON")
+open_tray_menu "$ICON" && xdotool key t # S&tart/Stop
+check "Start/Stop from the menu changes the picture" wait_until 10 picture_is_not "$idle"
+sleep 1.2
+open_tray_menu "$ICON" && xdotool key t
+check "and stopping brings the idle picture back" wait_until 10 picture_is "$idle"
+open_tray_menu "$ICON" && xdotool key s # &Show/Hide
+check "Show/Hide hides the window" wait_until 10 hidden
+open_tray_menu "$ICON" && xdotool key s
+check "Show/Hide shows it again" wait_until 10 visible
+open_tray_menu "$ICON" && xdotool key t
+sleep 1.5
+open_tray_menu "$ICON" && xdotool key x # E&xit
+timeout 20 tail --pid="$APP_PID" -f /dev/null
+kill -0 "$APP_PID" 2>/dev/null && kill -KILL "$APP_PID"
+wait "$APP_PID"
+RC=$?
+check "Exit ends with code 0" [ "$RC" = 0 ]
+check "Exit books the running session" [ "$(record_field 1 3 "$DATA/ov.data")" = 5 ]
+check "Exit writes the settings" grep -q "Shifts=5" "$DATA/ovconf"
+check "the icon is removed at the end" [ -z "$(tray_icons)" ]
+
+# --- The settings dialog open at an end by SIGTERM: cancelled, both files written ---
+start_app settings
+wait_until 20 has_tray_icon
+ICON=$(tray_icon)
+open_tray_menu "$ICON" && xdotool key t
+open_tray_menu "$ICON" && xdotool key e # S&ettings
+check "the settings dialog opens from the menu" wait_until 10 window_viewable "Orvanta settings"
+sleep 1.2
+end_with TERM "$APP_PID"
+check "SIGTERM with the settings dialog open ends with code 0" [ "$RC" = 0 ]
+check "the session is booked" [ "$(record_field 1 3 "$DATA/ov.data")" = 4 ]
+check "nothing of the dialog is stored" grep -q "Shifts=5" "$DATA/ovconf"
+
+# --- The global hotkey ---
+start_app hotkey '[Main]\r\nDisplayFormOnLoad=1\r\n'
+wait_until 20 visible
+WIN=$(main_window)
+xdotool windowactivate --sync "$WIN"
+press_hotkey
+check "Alt+Shift+T hides the active window" wait_until 10 hidden
+press_hotkey
+check "Alt+Shift+T shows a hidden one" wait_until 10 visible
+numlockx on
+sleep 0.3
+xdotool windowactivate --sync "$WIN"
+press_hotkey
+check "with Num Lock on it hides" wait_until 10 hidden
+press_hotkey
+check "with Num Lock on it shows" wait_until 10 visible
+numlockx off
+end_with TERM "$APP_PID"
+
+# Another client holds one variant of the combination: the registration fails with the exact message,
+# and the variants already grabbed are given back.
+"$PROBE" grab numlock >"$WORK/grab.out" &
+GRAB=$!
+PIDS+=("$GRAB")
+wait_until 10 grep -q . "$WORK/grab.out"
+start_app taken '[Main]\r\nDisplayFormOnLoad=1\r\n'
+check "a taken combination gives a box at start-up" wait_until 20 box_shown
+check "the box comes before the window" hidden
+xdotool windowactivate --sync "$(box_window)" key Return
+check "once answered, start-up goes on and shows the window" wait_until 10 main_window_shown
+kill -TERM "$GRAB"
+wait "$GRAB" 2>/dev/null
+xdotool windowactivate --sync "$(main_window)"
+press_hotkey
+sleep 1
+check "no grab is left behind: the press does not reach Orvanta" visible
+"$PROBE" grab all >"$WORK/grab2.out" &
+PIDS+=($!)
+check "nobody holds any variant now" wait_until 10 grep -qx grabbed "$WORK/grab2.out"
+kill -TERM "${PIDS[-1]}"
+end_with TERM "$APP_PID"
+
+start_app disabled '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=1\r\n'
+wait_until 20 visible
+"$PROBE" grab all >"$WORK/grab3.out" &
+PIDS+=($!)
+check "with the hotkey disabled nothing is grabbed" wait_until 10 grep -qx grabbed "$WORK/grab3.out"
+kill -TERM "${PIDS[-1]}"
+end_with TERM "$APP_PID"
+
+# --- A second start hands over to the first ---
+start_app twice
+wait_until 20 has_tray_icon
+before=$(stat -c %Y.%s "$DATA/ov.data")
+XDG_DATA_HOME="$WORK/twice" timeout 20 "$APP" >"$WORK/second.out" 2>&1
+check "the second start ends with code 0" [ $? = 0 ]
+check "the first copy shows its window" wait_until 10 visible
+check "there is one tray icon" [ "$(tray_icons | wc -l)" = 1 ]
+check "the second start touched no file" [ "$(stat -c %Y.%s "$DATA/ov.data")" = "$before" ]
+end_with TERM "$APP_PID"
+check "the first copy writes its files at its end" grep -q "DisplayFormOnLoad" "$DATA/ovconf"
+
+# --- The tray host goes away and comes back ---
+start_app restart
+wait_until 20 has_tray_icon
+stop_tray
+start_tray
+check "the icon comes back when the tray host restarts" wait_until 20 has_tray_icon
+end_with TERM "$APP_PID"
+
+# --- No notification area at all ---
+stop_tray
+start_app notray
+check "without a tray the window shows at start-up" wait_until 20 visible
+WIN=$(main_window)
+xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+sleep 1
+check "closing it minimises it instead of hiding it" wait_until 5 wm_state_is "$WIN" 3
+start_tray
+check "a tray host that appears gets the icon" wait_until 20 has_tray_icon
+xdotool windowactivate --sync "$WIN" 2>/dev/null; xdotool windowmap "$WIN" 2>/dev/null
+wait_until 10 visible
+xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+check "then closing hides again" wait_until 10 closed_to_tray "$WIN"
+end_with TERM "$APP_PID"
+
+finish
