@@ -68,12 +68,16 @@ int grab(xcb_connection_t* c, bool all) {
 
 int main(int argc, char** argv) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c) || argc < 2) return 2;
+    if (xcb_connection_has_error(c) || argc < 2) {
+        xcb_disconnect(c);
+        return 2;
+    }
     const std::string command = argv[1];
     if (command == "tray-owner") {
         auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, "_NET_SYSTEM_TRAY_S0")), nullptr);
         const bool owned = reply && reply->owner != XCB_NONE;
         std::free(reply);
+        xcb_disconnect(c);
         return owned ? 0 : 1;
     }
     if (command == "grab" && argc == 3) return grab(c, std::string(argv[2]) == "all");
@@ -86,7 +90,9 @@ int main(int argc, char** argv) {
         else
             std::printf("none\n");
         std::free(reply);
+        xcb_disconnect(c);
         return 0;
     }
+    xcb_disconnect(c);
     return 2;
 }
