@@ -2,7 +2,7 @@
 # Installs what Orvanta needs on Debian 12, builds it, and then starts it or runs every test.
 #   ./build.sh run     install what is missing, build, start Orvanta
 #   ./build.sh test    install what is missing, build (also with sanitizers), run every test
-#   ./build.sh screenshot   the same set-up, then takes docs/screenshot.png
+#   ./build.sh screenshot   the same set-up, then takes docs/screenshot.png and docs/tray.png
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -58,7 +58,7 @@ test)
 screenshot)
     install_missing "${SCREENSHOT_PACKAGES[@]}"
     build "$BUILD_DIR"
-    docs/screenshot.sh "$BUILD_DIR/orvanta" docs/screenshot.png
+    docs/screenshot.sh "$BUILD_DIR/orvanta" "$BUILD_DIR/tests/x11_probe"
     ;;
 *)
     echo "usage: $0 run|test|screenshot" >&2

@@ -1,15 +1,17 @@
 #!/bin/bash
-# Takes docs/screenshot.png: the main window during a running session, under its own X server with a
-# window manager. Run it through `./build.sh screenshot`, which installs what it needs.
-# usage: docs/screenshot.sh PATH-TO-ORVANTA [OUTPUT.png]
-APP=${1:?usage: $0 PATH-TO-ORVANTA [OUTPUT.png]}
-OUT=$(realpath -m "${2:-$(dirname "$0")/screenshot.png}")
+# Takes docs/screenshot.png (the main window during a running session) and docs/tray.png (the tray menu
+# open beside the window), under its own X server with a window manager and a tray.
+# Run it through `./build.sh screenshot`, which installs what it needs.
+# usage: docs/screenshot.sh PATH-TO-ORVANTA PATH-TO-X11_PROBE
+APP=${1:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
+PROBE=${2:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
+OUT=$(realpath -m "$(dirname "$0")/screenshot.png")
+TRAY_OUT=$(realpath -m "$(dirname "$0")/tray.png")
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../tests/desktop/lib.sh"
 start_xvfb 640x360
-openbox >/dev/null 2>&1 &
-PIDS+=($!)
-wait_until 10 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || die "no window manager"
+start_wm
+start_tray bottom
 
 mkdir -p "$WORK/data/orvanta"
 printf 'Quarterly report\r\n36000 25200 6\r\nClient support\r\n7200 1830 2\r\nWebsite redesign\r\n0 12600 4\r\nTeam meeting\r\n3600 3600 3\r\n' \
@@ -28,3 +30,11 @@ read -r fl fr ft fb < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,
 x=$((x - ${fl:-0})) y=$((y - ${ft:-0})) w=$((w + ${fl:-0} + ${fr:-0})) h=$((h + ${ft:-0} + ${fb:-0}))
 import -window root -crop "${w}x${h}+${x}+${y}" +repage "$OUT"
 echo "wrote $OUT"
+
+# The tray menu, open beside the window.
+wait_until 10 has_tray_icon || die "no tray icon"
+open_tray_menu "$(tray_icon)" || die "no tray menu"
+xdotool mousemove_relative -- 0 40 # over the second item
+sleep 0.5
+import -window root "$TRAY_OUT"
+echo "wrote $TRAY_OUT"

@@ -107,9 +107,9 @@ frame_place() {
 # Field $2 (1 allocated, 2 used, 3 sessions) of record $1 (from 1) in data file $3.
 record_field() { awk -v line=$(($1 * 2)) -v field="$2" 'NR == line {sub(/\r$/, ""); print $field}' "$3"; }
 
-# An XEmbed tray host; PROBE is the path of x11_probe.
+# An XEmbed tray host at the top (or the given) edge; PROBE is the path of x11_probe.
 start_tray() {
-    trayer --edge top --align right --widthtype pixel --width 120 --height 24 --transparent false \
+    trayer --edge "${1:-top}" --align right --widthtype pixel --width 120 --height 24 --transparent false \
         --tint 0x404040 >"$WORK/trayer.log" 2>&1 &
     TRAY_PID=$!
     PIDS+=("$TRAY_PID")
