@@ -12,6 +12,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils x11-apps openbox xdotool trayer numlockx fonts-liberation
     libxcb1-dev libxcb-keysyms1-dev libx11-dev
+    desktop-file-utils appstream dpkg-dev lintian
 )
 SCREENSHOT_PACKAGES=(imagemagick)
 BUILD_DIR=${BUILD_DIR:-build}
