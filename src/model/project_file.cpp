@@ -4,13 +4,16 @@
 #include "side_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <ctime>
-#include <fcntl.h>
 #include <cstdint>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orvanta {
 
@@ -37,14 +40,68 @@ void preferHugePages(const projectDef* first, std::size_t count) {
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "YYYYMMDD-HHMMSS" with an optional "-N": the stamp part of a side file's name.
+bool isStamp(std::string_view s) {
+    if (s.size() < 15 || s[8] != '-') return false;
+    for (std::size_t i = 0; i < 15; ++i)
+        if (i != 8 && !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    if (s.size() == 15) return true;
+    if (s[15] != '-' || s.size() == 16) return false;
+    return std::all_of(s.begin() + 16, s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The names in the data file's folder that are backups of it, oldest first.
+std::vector<std::string> backupsOf(const std::string& path) {
+    std::vector<std::string> names;
+    const std::string prefix = nameOf(path) + ".bak-";
+    if (DIR* dir = ::opendir(folderOf(path).c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name.substr(0, prefix.size()) == prefix && isStamp(name.substr(prefix.size())))
+                names.emplace_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
-ProjectFile::ProjectFile(std::string path, WriteFn write) : path_(std::move(path)), write_(std::move(write)) {}
+void pruneBackups(const std::string& path, std::size_t keep) {
+    const std::vector<std::string> names = backupsOf(path);
+    for (std::size_t i = 0; i + keep < names.size(); ++i) ::unlink((folderOf(path) + "/" + names[i]).c_str());
+}
+
+ProjectFile::ProjectFile(std::string path, WriteFn write, Now now)
+    : path_(std::move(path)), write_(std::move(write)), now_(std::move(now)) {
+    if (!now_) now_ = [] { return std::time(nullptr); };
+}
+
+ProjectFile::Identity ProjectFile::identityOf(const struct stat* st) {
+    if (!st) return {};
+    return {true, st->st_dev, st->st_ino, st->st_size,
+            std::int64_t{st->st_mtim.tv_sec} * 1'000'000'000 + st->st_mtim.tv_nsec};
+}
 
 void ProjectFile::load(Projects& projects) {
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            known_ = Identity{};
+            return;
+        }
         keepBeforeReplace_ = true;
         throw IOError::fromErrno(errno, path_);
     }
@@ -57,6 +114,7 @@ void ProjectFile::load(Projects& projects) {
     const FileDescriptor file(fd);
     if (::fstat(fd, &st) != 0) throw IOError::fromErrno(errno, path_);
     if (!S_ISREG(st.st_mode)) throw IOError(ioc::AccessDenied);
+    known_ = identityOf(&st);
 
     // The shortest record a save writes takes 9 bytes. Capacity that is never filled is never touched,
     // so reserving for that many records (up to a limit) costs address space, not memory, and spares
@@ -75,17 +133,41 @@ void ProjectFile::load(Projects& projects) {
     keepBeforeReplace_ = in.hasDataAfterEnd();
 }
 
-void ProjectFile::save(const Projects& projects, const RecordOverride* override) {
+void ProjectFile::keepDaysBackup(const std::string& target, std::time_t now, SaveReport& report) {
+    const std::string day = sideFileStamp(now).substr(0, 8);
+    if (day == backupDay_) return;
+    const std::string todays = nameOf(path_) + ".bak-" + day + "-";
+    const std::vector<std::string> backups = backupsOf(path_);
+    const bool keptToday = std::any_of(backups.begin(), backups.end(),
+                                       [&](const std::string& name) { return name.rfind(todays, 0) == 0; });
+    try {
+        if (!keptToday) report.backup = keepAside(path_, target, "bak", now);
+        pruneBackups(path_, 14);
+    } catch (const IOError&) {
+        return; // an extra copy could not be made: the save itself goes on, and it is tried next time
+    }
+    backupDay_ = day;
+}
+
+SaveReport ProjectFile::save(const Projects& projects, const RecordOverride* override) {
+    SaveReport report;
     SaveOptions options;
     options.write = write_;
-    std::string keptAs;
-    if (keepBeforeReplace_)
-        options.beforeReplace = [&](const std::string& target) {
-            keptAs = keepAside(path_, target, "damaged", std::time(nullptr));
-        };
-    saveFileSafely(path_, [&](TextWriter& out) { writeProjects(projects, out, override); }, options);
+    options.beforeReplace = [&](const std::string& target) {
+        const std::time_t now = now_();
+        struct stat current {};
+        const bool exists = ::stat(target.c_str(), &current) == 0;
+        if (known_ && exists && identityOf(&current) != *known_)
+            report.conflict = keepAside(path_, target, "conflict", now);
+        else if (keepBeforeReplace_)
+            report.damaged = keepAside(path_, target, "damaged", now);
+        keepDaysBackup(target, now, report);
+    };
+    const struct stat written =
+        saveFileSafely(path_, [&](TextWriter& out) { writeProjects(projects, out, override); }, options);
     keepBeforeReplace_ = false;
-    keptAs_ = keptAs;
+    known_ = identityOf(&written);
+    return report;
 }
 
 } // namespace orvanta

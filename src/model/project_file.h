@@ -1,16 +1,29 @@
 #pragma once
-// The data file on disk: loading it into the project table and saving the table to it.
+// The data file on disk: loading it into the project table and saving the table to it, keeping earlier
+// versions beside it where one would otherwise be lost.
 
 #include "project.h"
 #include "safe_save.h"
 
+#include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace orvanta {
 
+// What a save kept beside the data file (paths; empty when none).
+struct SaveReport {
+    std::string conflict; // the version another program wrote since this program last read or wrote it
+    std::string damaged;  // a file that did not load completely
+    std::string backup;   // the day's first version
+};
+
 class ProjectFile {
 public:
-    explicit ProjectFile(std::string path, WriteFn write = {});
+    using Now = std::function<std::time_t()>;
+    // `write` replaces write(2) and `now` the wall clock, for tests.
+    explicit ProjectFile(std::string path, WriteFn write = {}, Now now = {});
 
     const std::string& path() const { return path_; }
 
@@ -21,18 +34,35 @@ public:
     // final byte. A file that is not a regular file fails with IOError 5 and is never opened.
     void load(Projects& projects);
 
-    // Replaces the file's content with the table (see saveFileSafely), with `override` in place of
-    // its record when given.
-    void save(const Projects& projects, const RecordOverride* override = nullptr);
-
-    // The side file that the last save made of a damaged file, or empty.
-    const std::string& keptAs() const { return keptAs_; }
+    // Replaces the file's content with the table (see saveFileSafely), with `override` in place of its
+    // record when given. Before the file is replaced, it is kept beside itself as
+    //  - "conflict" when it is not the file this object last read or wrote (device, inode, size and
+    //    modification time compared; a file that appeared where there was none counts too);
+    //  - "damaged" when it did not load completely;
+    //  - "bak" on the first replacement of a calendar day; the newest 14 of those are kept.
+    SaveReport save(const Projects& projects, const RecordOverride* override = nullptr);
 
 private:
+    struct Identity {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modifiedNs = 0;
+        friend bool operator==(const Identity&, const Identity&) = default;
+    };
+    static Identity identityOf(const struct stat* st);
+    void keepDaysBackup(const std::string& target, std::time_t now, SaveReport& report);
+
     std::string path_;
     WriteFn write_;
+    Now now_;
     bool keepBeforeReplace_ = false;
-    std::string keptAs_;
+    std::optional<Identity> known_; // what this object last read or wrote; none before either
+    std::string backupDay_;         // the day whose first version is kept already
 };
+
+// Keeps the newest `keep` backups "<path>.bak-YYYYMMDD-HHMMSS[-N]" and removes the older ones.
+void pruneBackups(const std::string& path, std::size_t keep);
 
 } // namespace orvanta

@@ -2,7 +2,10 @@
 
 #include "errors.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
@@ -108,8 +111,8 @@ std::string followLinks(std::string path) {
 
 std::string tempFilePrefix(const std::string& fileName) { return "." + fileName + ".tmp-"; }
 
-void saveFileSafely(const std::string& path, const std::function<void(TextWriter&)>& produce,
-                    const SaveOptions& options) {
+struct stat saveFileSafely(const std::string& path, const std::function<void(TextWriter&)>& produce,
+                           const SaveOptions& options) {
     const std::string target = followLinks(path);
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
@@ -143,6 +146,8 @@ void saveFileSafely(const std::string& path, const std::function<void(TextWriter
     produce(out);
     out.flush();
     if (::fsync(fd) != 0) throw IOError::fromErrno(errno, tempPath);
+    struct stat written {};
+    if (::fstat(fd, &written) != 0) throw IOError::fromErrno(errno, tempPath);
     temp.close();
 
     if (exists && options.beforeReplace) options.beforeReplace(target);
@@ -150,6 +155,23 @@ void saveFileSafely(const std::string& path, const std::function<void(TextWriter
     if (!options.replaceExisting) ::unlink(tempPath.c_str());
     temp.keep();
     flushFolder(folder);
+    return written;
+}
+
+void removeStaleTempFiles(const std::string& folder, const std::string& fileName) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const std::string prefix = tempFilePrefix(fileName);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        // mkostemp's six characters, nothing else
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
 }
 
 } // namespace orvanta

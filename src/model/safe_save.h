@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace orvanta {
@@ -28,11 +29,14 @@ std::string followLinks(std::string path);
 // Saves what `produce` writes as the content of `path`. A symbolic link is followed and the real file
 // replaced; the new file keeps the old one's mode. An existing file that may not be written (no write
 // permission, read-only) or is not a regular file fails with IOError 5 and is left alone. Any failure
-// raises IOError with the system's code and leaves the old file as it was.
-void saveFileSafely(const std::string& path, const std::function<void(TextWriter&)>& produce,
-                    const SaveOptions& options = {});
+// raises IOError with the system's code and leaves the old file as it was. Returns the new file's status.
+struct stat saveFileSafely(const std::string& path, const std::function<void(TextWriter&)>& produce,
+                           const SaveOptions& options = {});
 
 // Name of the temporary files that saves of `fileName` create beside it; a crash may leave one behind.
 std::string tempFilePrefix(const std::string& fileName);
+
+// Removes the temporary files of `fileName` in `folder` (its own name pattern only) that a crash left.
+void removeStaleTempFiles(const std::string& folder, const std::string& fileName);
 
 } // namespace orvanta

@@ -76,7 +76,10 @@ TEST_F(ProjectFileTest, MissingFileLoadsNothingAndFirstSaveCreatesIt) {
     EXPECT_EQ(readFile(path), ""); // an empty table is an empty file
     file.save({{"Report", 7200, 3725, 3}});
     EXPECT_EQ(readFile(path), "Report\r\n7200 3725 3\r\n");
-    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"ov.data"});
+    const auto names = listFolder(dir.path()); // and the day's first version, the empty file
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].substr(0, 12), "ov.data.bak-");
+    EXPECT_EQ(readFile(dir / names[1]), "");
 }
 
 struct FixtureCase {
@@ -99,21 +102,24 @@ TEST_P(FixtureLoad, LoadsSavesAndKeepsWhatWouldBeLost) {
     EXPECT_EQ(projects, c.loaded);
     EXPECT_EQ(readFile(path), original); // loading never changes the file
 
-    file.save(projects);
+    const SaveReport report = file.save(projects);
     EXPECT_EQ(readFile(path), c.saved);
     const auto kept = sideFiles(dir.path(), "ov.data.damaged-");
     if (c.keptAsDamaged) {
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_TRUE(looksLikeStamp(kept[0].substr(16))) << kept[0];
         EXPECT_EQ(readFile(dir / kept[0]), original);
-        EXPECT_EQ(file.keptAs(), dir / kept[0]);
+        EXPECT_EQ(report.damaged, dir / kept[0]);
     } else {
         EXPECT_TRUE(kept.empty());
+        EXPECT_EQ(report.damaged, "");
     }
-    // Only the first replacement keeps the damaged file.
+    EXPECT_EQ(report.conflict, "");
+    // Only the first replacement keeps the damaged file (and the day's first version).
     file.save(projects);
     EXPECT_EQ(sideFiles(dir.path(), "ov.data.damaged-").size(), kept.size());
-    EXPECT_EQ(listFolder(dir.path()).size(), 1 + kept.size()); // no temporary file left
+    EXPECT_EQ(sideFiles(dir.path(), "ov.data.bak-").size(), 1u);
+    EXPECT_EQ(listFolder(dir.path()).size(), 2 + kept.size()); // no temporary file left
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,7 +205,7 @@ TEST_F(ProjectFileTest, DiskFullAtAnyPointLeavesTheOldFileWhole) {
             EXPECT_STREQ(e.what(), "Disk full");
         }
         EXPECT_EQ(readFile(path), old) << limit;
-        EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"ov.data"}) << limit;
+        EXPECT_TRUE(sideFiles(dir.path(), ".ov.data.tmp").empty()) << limit;
     }
     ProjectFile(path, fullAfter(total)).save(big);
     EXPECT_EQ(readFile(path), expected);
@@ -285,6 +291,9 @@ TEST_F(ProjectFileTest, SymbolicLinkIsFollowedAndKept) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(readFile(dir / "real/times.txt"), "New\r\n4 5 6\r\n");
     EXPECT_EQ(listFolder(dir / "real"), std::vector<std::string>{"times.txt"});
+    const auto backups = sideFiles(dir.path(), "ov.data.bak-"); // beside the link, as the user knows it
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(readFile(dir / backups[0]), "Old\r\n1 2 3\r\n");
 }
 
 TEST_F(ProjectFileTest, LinkLoopFails) {
