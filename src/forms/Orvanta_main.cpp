@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace orvanta {
 
@@ -182,6 +183,10 @@ void TMainOVForm::buildControls() {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
+    minuteSave = new QTimer(this);
+    minuteSave->setObjectName(QStringLiteral("minuteSave"));
+    minuteSave->setInterval(60 * 1000);
+    connect(minuteSave, &QTimer::timeout, this, [this] { guarded([&] { saveChanges(); }); });
 
     auto on = [this](QToolButton* button, void (TMainOVForm::*handler)()) {
         connect(button, &QToolButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
@@ -267,7 +272,10 @@ void TMainOVForm::FormCreate() {
         projects_.clear();
         rebuildList();
         setupDataFolder(fileNames_, services_.dataHome);
-        dataFile_.emplace(fileNames_.dataFile);
+        dataFile_.emplace(fileNames_.dataFile, services_.dataWrite);
+        const std::string folder = dataFolderPath(services_.dataHome);
+        removeStaleTempFiles(folder, "ov.data"); // left by a crash during a save
+        removeStaleTempFiles(folder, "ovconf");
         loadProjects();
         loadSettings();
         updateInfoLabels();
@@ -287,6 +295,7 @@ void TMainOVForm::FormCreate() {
 void TMainOVForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    minuteSave->stop();
     auto step = [this](const std::function<void()>& work) {
         try {
             work();
@@ -302,7 +311,9 @@ void TMainOVForm::FormDestroy() {
         if (dataFile_) saveProjects();
     });
     step([this] {
-        if (settingsLoaded_ || settingsConfirmed_) saveSettings();
+        if (!settingsLoaded_ && !settingsConfirmed_) return;
+        if (dataFile_) ensureDataFolder();
+        saveSettings();
     });
     step([this] { services_.tray.remove(); });
 }
@@ -317,13 +328,7 @@ void TMainOVForm::commitData() {
     const bool saved = errorsToStandardError_;
     errorsToStandardError_ = true;
     guarded([this] {
-        if (!dataFile_) return;
-        if (session_.logging()) {
-            const RecordOverride running = session_.bookedSoFar();
-            dataFile_->save(projects_, &running);
-        } else {
-            saveProjects();
-        }
+        if (dataFile_) saveProjects();
     });
     guarded([this] {
         if (settingsLoaded_ || settingsConfirmed_) saveSettings();
@@ -347,7 +352,56 @@ void TMainOVForm::loadProjects() {
     rebuildList();
 }
 
-void TMainOVForm::saveProjects() { dataFile_->save(projects_); }
+void TMainOVForm::ensureDataFolder() {
+    struct stat st {};
+    if (::stat(dataFolderPath(services_.dataHome).c_str(), &st) != 0) setupDataFolder(fileNames_, services_.dataHome);
+}
+
+void TMainOVForm::saveProjects() {
+    ensureDataFolder();
+    const SaveReport report = session_.logging() ? [&] {
+        const RecordOverride running = session_.bookedSoFar();
+        return dataFile_->save(projects_, &running);
+    }() : dataFile_->save(projects_);
+    unsaved_ = false;
+    lastSaveError_ = 0;
+    if (!report.conflict.empty()) {
+        const std::string name = report.conflict.substr(report.conflict.find_last_of('/') + 1);
+        const std::string text = "ov.data was changed by another program; that version is kept as " + name + ".";
+        if (errorsToStandardError_) {
+            std::fprintf(stderr, "Orvanta: %s\n", text.c_str());
+            std::fflush(stderr);
+        } else {
+            services_.boxes.showMessage(QString::fromStdString(text));
+        }
+    }
+}
+
+void TMainOVForm::saveChanges() {
+    if (!dataFile_ || destroyed_) return;
+    unsaved_ = true;
+    try {
+        saveProjects();
+    } catch (const IOError& e) {
+        if (e.code() != lastSaveError_) {
+            lastSaveError_ = e.code();
+            reportError(e);
+        }
+    }
+    updateMinuteSaves();
+}
+
+void TMainOVForm::updateMinuteSaves() {
+    if (session_.logging() || unsaved_) {
+        if (!minuteSave->isActive()) minuteSave->start();
+    } else {
+        minuteSave->stop();
+    }
+}
+
+void TMainOVForm::tableChanged() {
+    if (!destroyed_) saveChanges();
+}
 
 void TMainOVForm::loadSettings() {
     const StoredSettings stored = loadSettingsFile(fileNames_.configFile);
@@ -417,9 +471,20 @@ void TMainOVForm::projectSelectChange() {
 
 // Commands
 
-void TMainOVForm::StartStopExecute() { session_.StartStopExecute(); }
-void TMainOVForm::GoBtnClick() { session_.GoBtnClick(); }
-void TMainOVForm::StopBtnClick() { session_.StopBtnClick(); }
+void TMainOVForm::StartStopExecute() {
+    session_.StartStopExecute();
+    updateMinuteSaves();
+}
+
+void TMainOVForm::GoBtnClick() {
+    session_.GoBtnClick();
+    updateMinuteSaves();
+}
+
+void TMainOVForm::StopBtnClick() {
+    session_.StopBtnClick();
+    updateMinuteSaves();
+}
 void TMainOVForm::Timer1Timer() { session_.Timer1Timer(); }
 
 void TMainOVForm::newProjectExecute() {
@@ -439,6 +504,7 @@ void TMainOVForm::newProjectExecute() {
     addRow(projects_.back().title);
     setSelectedRow(static_cast<int>(projects_.size()) - 1);
     updateInfoLabels();
+    saveChanges();
 }
 
 void TMainOVForm::deleteBtnClick() {
@@ -450,6 +516,7 @@ void TMainOVForm::deleteBtnClick() {
     projects_.erase(projects_.begin() + row);
     rebuildList();
     updateInfoLabels();
+    saveChanges();
 }
 
 void TMainOVForm::Configuration1Click() {
@@ -465,6 +532,8 @@ void TMainOVForm::Configuration1Click() {
     if (result != QDialog::Accepted || canExit) return;
     settingsConfirmed_ = true;
     registerHotkey();
+    ensureDataFolder();
+    saveSettings(); // a confirmed change is kept at once
 }
 
 void TMainOVForm::showInFront() {

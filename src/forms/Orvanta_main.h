@@ -40,6 +40,7 @@ struct MainServices {
     DesktopOpener& opener;
     TrayIcon& tray;
     GlobalHotkey& hotkey;
+    WriteFn dataWrite = {}; // write(2) for the data file's saves; tests hand in one that fails
 };
 
 // Where the end of the program comes from. From outside (a signal, the session manager), nobody should
@@ -80,6 +81,9 @@ public:
     void projectSelectChange();
     void updateInfoLabels() override;
     void Timer1Timer(); // the one-second tick
+    // Saves the data file as an orderly end would write it now, the running seconds booked. A failure is
+    // reported once per cause and tried again at the next change, the next minute and the end.
+    void saveChanges();
     void Configuration1Click();
     void ShowHide1Click();  // toggles the window; a hidden one is shown without being brought forward
     void Help1Click() { helpBtnClick(); }
@@ -115,6 +119,7 @@ public:
     QStatusBar* StatusBar;
     QLabel* statusPanel; // the status bar's one panel
     QTimer* Timer1;
+    QTimer* minuteSave; // while a session runs or a save is owed
     QAction* newProject;
     QAction* StartStop;
     QAction* Help;
@@ -150,6 +155,7 @@ private:
     void setTrayLogging(bool logging) override;
     void scheduleTick(std::int64_t delayMs) override;
     void cancelTick() override;
+    void tableChanged() override;
 
     void buildControls();
     void buildActions();
@@ -180,6 +186,10 @@ private:
     bool canExit = false;
     bool hotkeyRegistered = false;
     bool destroyed_ = false;
+    bool unsaved_ = false;   // the table differs from the data file: a save is owed
+    int lastSaveError_ = 0;  // the cause of the failed save last reported, 0 after a save went through
+    void updateMinuteSaves();
+    void ensureDataFolder();
     std::unique_ptr<TnewProjectDlg> newProjectDlg_;
     std::unique_ptr<TConfigForm> configForm_;
 };

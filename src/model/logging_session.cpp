@@ -73,6 +73,7 @@ void LoggingSession::stop() {
     view_.updateInfoLabels();
     view_.setClockColours(false);
     view_.setTrayLogging(false);
+    view_.tableChanged();
 }
 
 void LoggingSession::Timer1Timer() {

@@ -26,6 +26,7 @@ public:
     virtual void setStatusText(const std::string& text) = 0;
     virtual void setTrayLogging(bool logging) = 0; // the logging picture or the idle one
     virtual void updateInfoLabels() = 0;
+    virtual void tableChanged() = 0; // a stop booked its seconds: the table is no longer what is saved
     virtual void scheduleTick(std::int64_t delayMs) = 0; // one tick after the delay; replaces any other
     virtual void cancelTick() = 0;
 };

@@ -38,6 +38,7 @@ public:
     void setStatusText(const std::string& text) override { log("status " + text); }
     void setTrayLogging(bool on) override { log(on ? "tray logging" : "tray idle"); }
     void updateInfoLabels() override { log("updateInfoLabels"); }
+    void tableChanged() override { log("table changed"); }
     void scheduleTick(std::int64_t delayMs) override {
         tickDue = delayMs;
         log("tick in " + std::to_string(delayMs));
@@ -93,7 +94,7 @@ TEST_F(SessionTest, StartAndStopHaveTheirEffectsInOrder) {
     session.StopBtnClick();
     EXPECT_EQ(view.take(), (std::vector<std::string>{"no tick", "go on", "stop off", "delete on", "row 0 A",
                                                      "status Stopped at 2026-12-16 09:06:37", "updateInfoLabels",
-                                                     "button face", "tray idle"}));
+                                                     "button face", "tray idle", "table changed"}));
     EXPECT_FALSE(session.logging());
     EXPECT_EQ(projects[0], (projectDef{"A", 0, 5490, 4}));
     EXPECT_EQ(usageLine(projects, 0), "Used  1:31:30 in 4 sessions.");
@@ -145,6 +146,7 @@ TEST_F(SessionTest, SwitchBooksTheFirstAndStartsAfresh) {
     const auto effects = view.take();
     EXPECT_EQ(effects.back(), "tray logging");
     EXPECT_EQ(effects[effects.size() - 2].rfind("status Running since ", 0), 0u);
+    EXPECT_NE(std::find(effects.begin(), effects.end(), "table changed"), effects.end()); // the stop of A
     runSeconds(3);
     session.StartStopExecute();
     EXPECT_EQ(projects[2], (projectDef{"C", 0, 3, 1}));
