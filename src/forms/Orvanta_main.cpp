@@ -185,7 +185,8 @@ void TMainOVForm::buildControls() {
     Timer1->setTimerType(Qt::PreciseTimer);
     minuteSave = new QTimer(this);
     minuteSave->setObjectName(QStringLiteral("minuteSave"));
-    minuteSave->setInterval(60 * 1000);
+    minuteSave->setSingleShot(true);
+    minuteSave->setTimerType(Qt::PreciseTimer);
     connect(minuteSave, &QTimer::timeout, this, [this] { guarded([&] { saveChanges(); }); });
 
     auto on = [this](QToolButton* button, void (TMainOVForm::*handler)()) {
@@ -392,8 +393,12 @@ void TMainOVForm::saveChanges() {
 }
 
 void TMainOVForm::updateMinuteSaves() {
-    if (session_.logging() || unsaved_) {
-        if (!minuteSave->isActive()) minuteSave->start();
+    if (session_.logging()) {
+        // Half a second after the session's next whole minute, so that the save books the whole minute.
+        const std::int64_t sofar = session_.millisecondsSoFar();
+        minuteSave->start(static_cast<int>((sofar / 60000 + 1) * 60000 + 500 - sofar));
+    } else if (unsaved_) {
+        if (!minuteSave->isActive()) minuteSave->start(60 * 1000);
     } else {
         minuteSave->stop();
     }

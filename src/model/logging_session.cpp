@@ -25,8 +25,10 @@ void LoggingSession::GoBtnClick() {
     if (switching) StartStopExecute();
 }
 
+std::int64_t LoggingSession::millisecondsSoFar() const { return std::max<std::int64_t>(0, clock_.monotonicMs() - startMs_); }
+
 std::int32_t LoggingSession::secondsSoFar() const {
-    const std::int64_t seconds = std::max<std::int64_t>(0, (clock_.monotonicMs() - startMs_) / 1000);
+    const std::int64_t seconds = millisecondsSoFar() / 1000;
     return static_cast<std::int32_t>(std::min<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::max()));
 }
 

@@ -52,6 +52,8 @@ public:
 
     // The whole seconds of the running session on the monotonic clock, up to 2147483647.
     std::int32_t secondsSoFar() const;
+    // The milliseconds of the running session on the monotonic clock.
+    std::int64_t millisecondsSoFar() const;
 
     // The running session's project as a stop at this moment would leave it; the session goes on.
     // Only while logging.

@@ -47,13 +47,16 @@ wait_until() {
     done
 }
 
-start_xvfb() { # start_xvfb [WIDTHxHEIGHT]
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+start_xvfb() { # start_xvfb [WIDTHxHEIGHT]; may be called again for another server
+    local file log
+    file=$(mktemp "$WORK/display.XXXXXX")
+    log=$(mktemp "$WORK/xvfb.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$file" 2>"$log" &
     local pid=$!
     PIDS+=("$pid")
-    settled() { [ -s "$WORK/display" ] || ! kill -0 "$pid" 2>/dev/null; }
-    wait_until 20 settled && kill -0 "$pid" 2>/dev/null || { cat "$WORK/xvfb.log" >&2; die "Xvfb did not start"; }
-    export DISPLAY=":$(head -n1 "$WORK/display")"
+    settled() { [ -s "$file" ] || ! kill -0 "$pid" 2>/dev/null; }
+    wait_until 20 settled && kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; die "Xvfb did not start"; }
+    export DISPLAY=":$(head -n1 "$file")"
     export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     unset WAYLAND_DISPLAY SESSION_MANAGER

@@ -108,7 +108,7 @@ TEST_F(SavingTest, MinuteSavesBookTheRunningSecondsAndTheSessionGoesOn) {
     TMainOVForm& w = startWithDisk(twoProjects, "[Main]\r\nselected=1\r\n");
     w.StartStopExecute();
     ASSERT_TRUE(w.minuteSave->isActive());
-    EXPECT_EQ(w.minuteSave->interval(), 60000);
+    EXPECT_EQ(w.minuteSave->interval(), 60500); // half a second after the session's first whole minute
     clock.advance(60 * 1000 + 700);
     w.saveChanges(); // what the minute timer does
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 100 3\r\nClient\r\n3600 1860 2\r\n");
