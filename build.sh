@@ -13,10 +13,13 @@ PACKAGES=(
     xvfb x11-utils x11-apps openbox xdotool trayer numlockx fonts-liberation
     libxcb1-dev libxcb-keysyms1-dev libx11-dev
     desktop-file-utils appstream dpkg-dev lintian
+    clang libclang-rt-14-dev
 )
 SCREENSHOT_PACKAGES=(imagemagick)
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE_DIR=${SANITIZE_DIR:-build-sanitize}
+FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 
 install_missing() { # install_missing [MORE-PACKAGES...]
     local missing=() p
@@ -54,6 +57,9 @@ test)
     ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 || status=1
     echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
     ctest --test-dir "$SANITIZE_DIR" --output-on-failure --timeout 900 || status=1
+    echo "== Fuzzing, ${FUZZ_SECONDS} s a target =="
+    build "$FUZZ_DIR" -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    tests/fuzz/run.sh "$FUZZ_DIR" "$FUZZ_SECONDS" || status=1
     exit $status
     ;;
 screenshot)
