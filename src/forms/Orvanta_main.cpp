@@ -252,13 +252,16 @@ void TMainOVForm::guarded(const std::function<void()>& handler) {
     }
 }
 
-void TMainOVForm::reportError(const std::exception& error) {
-    const std::string text = withFullStop(error.what());
+void TMainOVForm::reportError(const std::exception& error) { tell(withFullStop(error.what()), true); }
+
+void TMainOVForm::tell(const std::string& text, bool error) {
     if (errorsToStandardError_) {
         std::fprintf(stderr, "Orvanta: %s\n", text.c_str());
         std::fflush(stderr);
-    } else {
+    } else if (error) {
         services_.boxes.showError(QString::fromStdString(text));
+    } else {
+        services_.boxes.showMessage(QString::fromStdString(text));
     }
 }
 
@@ -297,13 +300,8 @@ void TMainOVForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     minuteSave->stop();
-    auto step = [this](const std::function<void()>& work) {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            reportError(e);
-        }
-    };
+    // Each step on its own: a failure is reported and the next step still runs.
+    const auto step = [this](const std::function<void()>& work) { guarded(work); };
     step([this] { unregisterHotkey(); });
     step([this] {
         if (session_.logging()) StartStopExecute();
@@ -366,16 +364,8 @@ void TMainOVForm::saveProjects() {
     }() : dataFile_->save(projects_);
     unsaved_ = false;
     lastSaveError_ = 0;
-    if (!report.conflict.empty()) {
-        const std::string name = report.conflict.substr(report.conflict.find_last_of('/') + 1);
-        const std::string text = "ov.data was changed by another program; that version is kept as " + name + ".";
-        if (errorsToStandardError_) {
-            std::fprintf(stderr, "Orvanta: %s\n", text.c_str());
-            std::fflush(stderr);
-        } else {
-            services_.boxes.showMessage(QString::fromStdString(text));
-        }
-    }
+    if (!report.conflict.empty())
+        tell("ov.data was changed by another program; that version is kept as " + fileNameOf(report.conflict) + ".", false);
 }
 
 void TMainOVForm::saveChanges() {

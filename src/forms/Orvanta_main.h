@@ -163,6 +163,8 @@ private:
     // Runs a handler; an error it raises is shown in the error box instead of reaching the event loop.
     void guarded(const std::function<void()>& handler);
     void reportError(const std::exception& error);
+    // A notice or an error: its box, or standard error when nobody should have to answer a box.
+    void tell(const std::string& text, bool error);
     // A shortcut runs only while the window is shown and no box or dialog of the program is open.
     void addShortcut(QAction*& action, const char* name, const QKeySequence& key, void (TMainOVForm::*handler)());
 

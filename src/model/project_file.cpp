@@ -40,17 +40,6 @@ void preferHugePages(const projectDef* first, std::size_t count) {
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // "YYYYMMDD-HHMMSS" with an optional "-N": the stamp part of a side file's name.
 bool isStamp(std::string_view s) {
     if (s.size() < 15 || s[8] != '-') return false;
@@ -64,8 +53,8 @@ bool isStamp(std::string_view s) {
 // The names in the data file's folder that are backups of it, oldest first.
 std::vector<std::string> backupsOf(const std::string& path) {
     std::vector<std::string> names;
-    const std::string prefix = nameOf(path) + ".bak-";
-    if (DIR* dir = ::opendir(folderOf(path).c_str())) {
+    const std::string prefix = fileNameOf(path) + ".bak-";
+    if (DIR* dir = ::opendir(folderOfPath(path).c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
             if (name.substr(0, prefix.size()) == prefix && isStamp(name.substr(prefix.size())))
@@ -81,7 +70,7 @@ std::vector<std::string> backupsOf(const std::string& path) {
 
 void pruneBackups(const std::string& path, std::size_t keep) {
     const std::vector<std::string> names = backupsOf(path);
-    for (std::size_t i = 0; i + keep < names.size(); ++i) ::unlink((folderOf(path) + "/" + names[i]).c_str());
+    for (std::size_t i = 0; i + keep < names.size(); ++i) ::unlink((folderOfPath(path) + "/" + names[i]).c_str());
 }
 
 ProjectFile::ProjectFile(std::string path, WriteFn write, Now now)
@@ -136,7 +125,7 @@ void ProjectFile::load(Projects& projects) {
 void ProjectFile::keepDaysBackup(const std::string& target, std::time_t now, SaveReport& report) {
     const std::string day = sideFileStamp(now).substr(0, 8);
     if (day == backupDay_) return;
-    const std::string todays = nameOf(path_) + ".bak-" + day + "-";
+    const std::string todays = fileNameOf(path_) + ".bak-" + day + "-";
     const std::vector<std::string> backups = backupsOf(path_);
     const bool keptToday = std::any_of(backups.begin(), backups.end(),
                                        [&](const std::string& name) { return name.rfind(todays, 0) == 0; });

@@ -18,17 +18,6 @@ namespace orvanta {
 
 namespace {
 
-std::string dirName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 mode_t currentUmask() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -96,6 +85,17 @@ void moveIntoPlace(const TempFile& temp, const std::string& target, bool replace
 
 } // namespace
 
+std::string folderOfPath(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string followLinks(std::string path) {
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat st {};
@@ -104,7 +104,7 @@ std::string followLinks(std::string path) {
         const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
         if (n < 0 || static_cast<std::size_t>(n) >= sizeof target) return path;
         std::string next(target, static_cast<std::size_t>(n));
-        path = next.front() == '/' ? next : dirName(path) + "/" + next;
+        path = next.front() == '/' ? next : folderOfPath(path) + "/" + next;
     }
     throw IOError(ioc::CantResolveName);
 }
@@ -125,8 +125,8 @@ struct stat saveFileSafely(const std::string& path, const std::function<void(Tex
             throw IOError(ioc::AccessDenied);
     }
 
-    const std::string folder = dirName(target);
-    std::string tempPath = folder + "/" + tempFilePrefix(baseName(target)) + "XXXXXX";
+    const std::string folder = folderOfPath(target);
+    std::string tempPath = folder + "/" + tempFilePrefix(fileNameOf(target)) + "XXXXXX";
     const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
     if (fd < 0) throw IOError::fromErrno(errno, tempPath);
     TempFile temp(tempPath, fd);

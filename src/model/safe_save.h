@@ -23,6 +23,10 @@ struct SaveOptions {
     std::function<void(const std::string& target)> beforeReplace;
 };
 
+// The folder part of a path ("." for a bare name, "/" for a file at the root) and its last part.
+std::string folderOfPath(const std::string& path);
+std::string fileNameOf(const std::string& path);
+
 // The file that `path` finally names once symbolic links are followed (at most 40 of them: IOError 1921).
 std::string followLinks(std::string path);
 

@@ -25,11 +25,4 @@ private:
     std::function<void()> handler_;
 };
 
-// Where no combination can be claimed at all: every registration succeeds and nothing is ever pressed.
-class NoGlobalHotkey : public GlobalHotkey {
-public:
-    bool registerKey(std::int32_t, std::int32_t) override { return true; }
-    void unregisterKey() override {}
-};
-
 } // namespace orvanta
