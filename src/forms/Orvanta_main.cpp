@@ -301,20 +301,22 @@ void TMainOVForm::FormDestroy() {
     destroyed_ = true;
     minuteSave->stop();
     // Each step on its own: a failure is reported and the next step still runs.
-    const auto step = [this](const std::function<void()>& work) { guarded(work); };
-    step([this] { unregisterHotkey(); });
-    step([this] {
+    guarded([this] { unregisterHotkey(); });
+    guarded([this] {
         if (session_.logging()) StartStopExecute();
     });
-    step([this] {
+    guarded([this] {
         if (dataFile_) saveProjects();
     });
-    step([this] {
-        if (!settingsLoaded_ && !settingsConfirmed_) return;
-        if (dataFile_) ensureDataFolder();
-        saveSettings();
+    guarded([this] {
+        if (settingsMayBeWritten()) saveSettings();
     });
-    step([this] { services_.tray.remove(); });
+    guarded([this] { services_.tray.remove(); });
+}
+
+bool TMainOVForm::settingsMayBeWritten() const {
+    // Never over a file that start-up did not read, and never without the data folder.
+    return dataFile_ && (settingsLoaded_ || settingsConfirmed_);
 }
 
 void TMainOVForm::endProgram(EndRequest request) {
@@ -330,7 +332,7 @@ void TMainOVForm::commitData() {
         if (dataFile_) saveProjects();
     });
     guarded([this] {
-        if (settingsLoaded_ || settingsConfirmed_) saveSettings();
+        if (settingsMayBeWritten()) saveSettings();
     });
     errorsToStandardError_ = saved;
 }
@@ -414,6 +416,7 @@ void TMainOVForm::loadSettings() {
 }
 
 void TMainOVForm::saveSettings() {
+    ensureDataFolder();
     saveSettingsFile(fileNames_.configFile, StoredSettings{settings_, pos().y(), pos().x(), selectedRow()});
 }
 
@@ -527,8 +530,7 @@ void TMainOVForm::Configuration1Click() {
     if (result != QDialog::Accepted || canExit) return;
     settingsConfirmed_ = true;
     registerHotkey();
-    ensureDataFolder();
-    saveSettings(); // a confirmed change is kept at once
+    if (settingsMayBeWritten()) saveSettings(); // a confirmed change is kept at once
 }
 
 void TMainOVForm::showInFront() {

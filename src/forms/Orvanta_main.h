@@ -192,6 +192,7 @@ private:
     int lastSaveError_ = 0;  // the cause of the failed save last reported, 0 after a save went through
     void updateMinuteSaves();
     void ensureDataFolder();
+    bool settingsMayBeWritten() const;
     std::unique_ptr<TnewProjectDlg> newProjectDlg_;
     std::unique_ptr<TConfigForm> configForm_;
 };

@@ -80,6 +80,9 @@ TEST_F(StartupTest, FolderThatCannotBeMade) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->fileNames().configFile, "");
     EXPECT_EQ(window->fileNames().dataFile, dir / "orvanta");
+    // Settings confirmed in this run are still not written without the data folder.
+    test::whenModalOpens([](QWidget& d) { static_cast<TConfigForm&>(d).OKBtnClick(); });
+    window->Configuration1Click();
     window->FormDestroy();
     EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"orvanta"});
     EXPECT_EQ(readFile(dir / "orvanta"), "in the way");
