@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdint>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -404,10 +405,16 @@ void TMainOVForm::loadSettings() {
     const StoredSettings stored = loadSettingsFile(fileNames_.configFile);
     settings_ = stored.settings;
     // The stored place, unless the window there would be on no screen at all.
-    QPoint place(stored.left, stored.top);
-    const QRect frame(place, frameGeometry().size());
+    // Compared in 64 bits: a QRect at the ends of the int range wraps its far edge round.
+    const std::int64_t left = stored.left, top = stored.top;
+    const std::int64_t right = left + frameGeometry().width(), bottom = top + frameGeometry().height();
     bool onScreen = false;
-    for (const QScreen* screen : QGuiApplication::screens()) onScreen = onScreen || screen->geometry().intersects(frame);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        onScreen = onScreen || (left < std::int64_t{area.x()} + area.width() && area.x() < right &&
+                                top < std::int64_t{area.y()} + area.height() && area.y() < bottom);
+    }
+    QPoint place(stored.left, stored.top);
     if (!onScreen && QGuiApplication::primaryScreen())
         place = QGuiApplication::primaryScreen()->geometry().topLeft() + QPoint(20, 20);
     move(place);

@@ -143,7 +143,12 @@ TEST_F(StartupTest, WindowPlaceFromTheSettings) {
     for (const Case& c : {Case{"[Main]\r\nTop=100\r\nLeft=150\r\n", {150, 100}, "Top=100\r\nLeft=150\r\n"},
                           Case{"[Main]\r\nTop=-100\r\nLeft=-300\r\n", {-300, -100}, "Top=-100\r\nLeft=-300\r\n"},
                           Case{"[Main]\r\nTop=-2000\r\nLeft=150\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
-                          Case{"[Main]\r\nTop=$10\r\nLeft=99999\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"}}) {
+                          Case{"[Main]\r\nTop=$10\r\nLeft=99999\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
+                          // At the ends of the int range a window's far edge must not wrap round onto the screen.
+                          Case{"[Main]\r\nTop=2147483647\r\nLeft=20\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
+                          Case{"[Main]\r\nTop=100\r\nLeft=2147483500\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
+                          Case{"[Main]\r\nTop=100\r\nLeft=-2147483648\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
+                          Case{"[Main]\r\nTop=-2147483648\r\nLeft=100\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"}}) {
         test::WindowFixture f;
         TMainOVForm& w = f.start(twoProjects, c.config);
         EXPECT_EQ(w.pos(), c.expected + (c.expected == QPoint(20, 20) ? screen.topLeft() : QPoint())) << c.config;
