@@ -39,6 +39,7 @@ private:
 
 int main(int argc, char* argv[]) {
     using namespace orvanta;
+    holdEndSignals(); // an end signal during start-up still ends the program in order
     // One running copy per data folder: a second start asks the first to show its window and ends,
     // before it opens any window or touches any file.
     const std::string dataHome = getSpecialFolder();

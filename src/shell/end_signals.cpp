@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,10 +24,26 @@ void onSignal(int signalNumber) {
     errno = savedErrno;
 }
 
+sigset_t endSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : endSignals) sigaddset(&set, s);
+    return set;
+}
+
 } // namespace
 
+void holdEndSignals() {
+    const sigset_t set = endSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 EndSignals::EndSignals(QObject* parent) : QObject(parent) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0) return;
+    const sigset_t set = endSignalSet();
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0) {
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr); // never deaf to an end, even without the pipe
+        return;
+    }
     notifier_ = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readSignal);
     struct sigaction action {};
@@ -34,9 +51,11 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int s : endSignals) ::sigaction(s, &action, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr); // one that came while held is delivered now
 }
 
 EndSignals::~EndSignals() {
+    holdEndSignals();
     for (const int s : endSignals) ::signal(s, SIG_DFL);
     if (pipeEnds[0] >= 0) {
         ::close(pipeEnds[0]);

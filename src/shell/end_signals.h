@@ -7,6 +7,12 @@ class QSocketNotifier;
 
 namespace orvanta {
 
+// Called first thing in main: an end signal that comes before EndSignals exists waits, blocked, and is
+// then delivered to it, instead of killing the program before it has written anything.
+void holdEndSignals();
+
+// From construction on, each end signal is delivered as `received`; from destruction on, they stay
+// held, so that one arriving during the last steps of the end cannot change the exit code.
 class EndSignals : public QObject {
     Q_OBJECT
 public:

@@ -58,4 +58,26 @@ check "SIGTERM with the confirmation open ends with code 0" ended_in_order confi
 check "nothing is deleted" [ "$(grep -c Report "$DATA/ov.data")" = 1 ]
 check "the settings are written after the confirmation" grep -q "Shifts=5" "$DATA/ovconf"
 
+# SIGTERM as soon as main runs, long before the window or the handler exists: still an orderly end.
+# (Only the dynamic loader's few milliseconds before main are out of the program's reach.)
+holds_sigterm() {
+    local mask
+    mask=$(awk '/^SigBlk:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && (((0x$mask >> 14) & 1))
+}
+DATA="$WORK/early/orvanta"
+mkdir -p "$DATA"
+printf 'Report\r\n36000 100 3\r\n' >"$DATA/ov.data"
+XDG_DATA_HOME="$WORK/early" "$APP" >"$WORK/early.out" 2>"$WORK/early.err" &
+APP_PID=$!
+PIDS+=("$APP_PID")
+deadline=$((SECONDS + 20))
+until holds_sigterm "$APP_PID" || ((SECONDS >= deadline)); do :; done
+check "the program holds SIGTERM from the start of main" holds_sigterm "$APP_PID"
+end_with TERM "$APP_PID"
+check "SIGTERM right at the start ends with code 0 and no error" ended_in_order early
+check "SIGTERM right at the start keeps the table" \
+    [ "$(cat "$DATA/ov.data")" = "$(printf 'Report\r\n36000 100 3\r\n')" ]
+check "SIGTERM right at the start writes the settings" grep -q "DisplayFormOnLoad=1" "$DATA/ovconf"
+
 finish
