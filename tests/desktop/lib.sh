@@ -48,18 +48,34 @@ wait_until() {
 }
 
 start_xvfb() { # start_xvfb [WIDTHxHEIGHT]; may be called again for another server
-    local file log
-    file=$(mktemp "$WORK/display.XXXXXX")
-    log=$(mktemp "$WORK/xvfb.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$file" 2>"$log" &
-    local pid=$!
-    PIDS+=("$pid")
-    settled() { [ -s "$file" ] || ! kill -0 "$pid" 2>/dev/null; }
-    wait_until 20 settled && kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; die "Xvfb did not start"; }
-    export DISPLAY=":$(head -n1 "$file")"
+    local try
+    # Now and then a fresh server takes no client although it has named its display; another one then.
+    for try in 1 2 3; do
+        launch_xvfb "${1:-1024x768}" && break
+        ((try < 3)) || die "Xvfb did not start"
+    done
     export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     unset WAYLAND_DISPLAY SESSION_MANAGER
+}
+
+# launch_xvfb WIDTHxHEIGHT: true once the new server accepts a client; its PID is the last of PIDS.
+launch_xvfb() {
+    local file log
+    file=$(mktemp "$WORK/display.XXXXXX")
+    log=$(mktemp "$WORK/xvfb.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$file" 2>"$log" &
+    local pid=$!
+    PIDS+=("$pid")
+    settled() { [ -s "$file" ] || ! kill -0 "$pid" 2>/dev/null; }
+    if wait_until 20 settled && kill -0 "$pid" 2>/dev/null; then
+        export DISPLAY=":$(head -n1 "$file")"
+        wait_until 10 xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    cat "$log" >&2
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 1
 }
 
 # True once process $1 has installed its own handler for SIGTERM.
