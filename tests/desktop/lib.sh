@@ -70,7 +70,7 @@ launch_xvfb() {
     settled() { [ -s "$file" ] || ! kill -0 "$pid" 2>/dev/null; }
     if wait_until 20 settled && kill -0 "$pid" 2>/dev/null; then
         export DISPLAY=":$(head -n1 "$file")"
-        wait_until 10 xdpyinfo >/dev/null 2>&1 && return 0
+        wait_until 10 xdpyinfo >/dev/null 2>&1 && kill -0 "$pid" 2>/dev/null && return 0
     fi
     cat "$log" >&2
     kill -KILL "$pid" 2>/dev/null
