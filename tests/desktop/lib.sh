@@ -78,12 +78,16 @@ launch_xvfb() {
     return 1
 }
 
-# True once process $1 has installed its own handler for SIGTERM.
-handles_sigterm() {
+# sigterm_in MASK PID: SIGTERM is in the process's signal mask MASK of /proc/PID/status.
+sigterm_in() {
     local mask
-    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+    mask=$(awk -v field="$1:" '$1 == field {print $2}' "/proc/$2/status" 2>/dev/null) || return 1
     [ -n "$mask" ] && (((0x$mask >> 14) & 1))
 }
+# True once process $1 has installed its own handler for SIGTERM.
+handles_sigterm() { sigterm_in SigCgt "$1"; }
+# True while process $1 holds (blocks) SIGTERM.
+holds_sigterm() { sigterm_in SigBlk "$1"; }
 
 # A top-level window named exactly $1 exists (mapped or not).
 window_named() { xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\""; }

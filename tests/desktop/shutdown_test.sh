@@ -60,11 +60,6 @@ check "the settings are written after the confirmation" grep -q "Shifts=5" "$DAT
 
 # SIGTERM as soon as main runs, long before the window or the handler exists: still an orderly end.
 # (Only the dynamic loader's few milliseconds before main are out of the program's reach.)
-holds_sigterm() {
-    local mask
-    mask=$(awk '/^SigBlk:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$mask" ] && (((0x$mask >> 14) & 1))
-}
 DATA="$WORK/early/orvanta"
 mkdir -p "$DATA"
 printf 'Report\r\n36000 100 3\r\n' >"$DATA/ov.data"
