@@ -49,7 +49,8 @@ wait_until() {
 
 start_xvfb() { # start_xvfb [WIDTHxHEIGHT]; may be called again for another server
     local try
-    # Now and then a fresh server takes no client although it has named its display; another one then.
+    # -noreset: a server that resets when its last client leaves refuses the clients that come meanwhile,
+    # such as the program just after the readiness probe. A server that never takes a client is replaced.
     for try in 1 2 3; do
         launch_xvfb "${1:-1024x768}" && break
         ((try < 3)) || die "Xvfb did not start"
@@ -64,7 +65,7 @@ launch_xvfb() {
     local file log
     file=$(mktemp "$WORK/display.XXXXXX")
     log=$(mktemp "$WORK/xvfb.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$file" 2>"$log" &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$file" 2>"$log" &
     local pid=$!
     PIDS+=("$pid")
     settled() { [ -s "$file" ] || ! kill -0 "$pid" 2>/dev/null; }
@@ -112,7 +113,8 @@ end_with() {
 start_wm() {
     openbox >"$WORK/openbox.log" 2>&1 &
     PIDS+=($!)
-    wait_until 20 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" || die "openbox did not start"
+    wait_until 20 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
+        { cat "$WORK/openbox.log" >&2; die "openbox did not start"; }
 }
 
 # The id of the mapped top-level window named exactly $1.
@@ -167,4 +169,16 @@ tray_menu_open() {
 open_tray_menu() {
     xdotool mousemove --window "$1" 8 8 click 3
     wait_until 5 tray_menu_open && sleep 0.3 # the menu takes the keyboard just after it shows
+}
+tray_menu_closed() { ! tray_menu_open; }
+# choose_from_tray_menu ICON KEY: opens the menu and chooses an item by its underlined letter. The menu
+# may take the keyboard a moment after it shows; a letter that went elsewhere is typed again.
+choose_from_tray_menu() {
+    local try
+    open_tray_menu "$1" || return 1
+    for try in 1 2 3; do
+        xdotool key "$2"
+        wait_until 2 tray_menu_closed && return 0
+    done
+    return 1
 }

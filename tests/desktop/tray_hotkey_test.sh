@@ -63,18 +63,18 @@ check "a single click does nothing" hidden
 xdotool mousemove --window "$ICON" 10 10 click --repeat 2 --delay 60 1
 check "a double-click shows the window" wait_until 10 visible
 idle=$(icon_picture "$ICON")
-open_tray_menu "$ICON" && xdotool key t # S&tart/Stop
+choose_from_tray_menu "$ICON" t # S&tart/Stop
 check "Start/Stop from the menu changes the picture" wait_until 10 picture_is_not "$idle"
 sleep 1.2
-open_tray_menu "$ICON" && xdotool key t
+choose_from_tray_menu "$ICON" t
 check "and stopping brings the idle picture back" wait_until 10 picture_is "$idle"
-open_tray_menu "$ICON" && xdotool key s # &Show/Hide
+choose_from_tray_menu "$ICON" s # &Show/Hide
 check "Show/Hide hides the window" wait_until 10 hidden
-open_tray_menu "$ICON" && xdotool key s
+choose_from_tray_menu "$ICON" s
 check "Show/Hide shows it again" wait_until 10 visible
-open_tray_menu "$ICON" && xdotool key t
+choose_from_tray_menu "$ICON" t
 sleep 1.5
-open_tray_menu "$ICON" && xdotool key x # E&xit
+choose_from_tray_menu "$ICON" x # E&xit
 timeout 20 tail --pid="$APP_PID" -f /dev/null
 kill -0 "$APP_PID" 2>/dev/null && kill -KILL "$APP_PID"
 wait "$APP_PID"
@@ -88,8 +88,8 @@ check "the icon is removed at the end" [ -z "$(tray_icons)" ]
 start_app settings
 wait_until 20 has_tray_icon
 ICON=$(tray_icon)
-open_tray_menu "$ICON" && xdotool key t
-open_tray_menu "$ICON" && xdotool key e # S&ettings
+choose_from_tray_menu "$ICON" t
+choose_from_tray_menu "$ICON" e # S&ettings
 check "the settings dialog opens from the menu" wait_until 10 window_viewable "Orvanta settings"
 sleep 1.2
 end_with TERM "$APP_PID"
