@@ -2,13 +2,13 @@
 
 #include "Orvanta_main.h"
 #include "SHFolder.h"
+#include "data_keeper.h"
 #include "desktop_opener.h"
 #include "end_signals.h"
 #include "form_style.h"
 #include "locale_texts.h"
 #include "message_boxes.h"
 #include "pictures.h"
-#include "single_instance.h"
 #include "system_tray.h"
 #include "x11_hotkey.h"
 
@@ -16,7 +16,13 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
+
+// How long a second start waits for the first copy's answer.
+constexpr int handOverTimeoutMs = 5000;
 
 // The session manager ends a program with a quit request, which Qt would first turn into close
 // requests that the main window refuses. Here it becomes the program's one way out.
@@ -41,12 +47,20 @@ int main(int argc, char* argv[]) {
     using namespace orvanta;
     holdEndSignals(); // an end signal during start-up still ends the program in order
     // One running copy per data folder: a second start asks the first to show its window and ends,
-    // before it opens any window or touches any file.
-    const std::string dataHome = getSpecialFolder();
-    InstanceLock instance;
-    if (!instance.claim(dataFolderPath(dataHome))) {
-        askFirstCopyToShow(instance.socketPath());
-        return 0;
+    // before it opens any window or touches any file. An end signal ends its wait at once.
+    DataKeeper keeper(getSpecialFolder());
+    if (!keeper.claim()) {
+        const int interrupt = openHeldEndSignalsFd();
+        HandOver handOver = keeper.handOver(handOverTimeoutMs, interrupt);
+        // The first copy may have ended meanwhile, leaving the folder to this one.
+        const bool first = handOver == HandOver::Unreachable && keeper.claim();
+        if (interrupt >= 0) ::close(interrupt);
+        if (handOver == HandOver::Unreachable && !first) {
+            std::fprintf(stderr, "Orvanta: another Orvanta keeps %s but did not answer; this start changes nothing.\n",
+                         keeper.dataFolder().c_str());
+            return 1;
+        }
+        if (!first) return 0;
     }
 
     QApplication app(argc, argv);
@@ -62,7 +76,7 @@ int main(int argc, char* argv[]) {
     SystemOpener opener;
     SystemTray tray;
     X11Hotkey hotkey;
-    TMainOVForm MainOVForm({dataHome, clock, texts, boxes, opener, tray, hotkey});
+    TMainOVForm MainOVForm({keeper, clock, texts, boxes, opener, tray, hotkey});
     boxes.setMainWindow(&MainOVForm);
 
     EndSignals endSignals;
@@ -71,8 +85,8 @@ int main(int argc, char* argv[]) {
     app.installEventFilter(&quitRequests);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { MainOVForm.commitData(); },
                      Qt::DirectConnection);
-    InstanceServer instanceServer(instance.socketPath());
-    QObject::connect(&instanceServer, &InstanceServer::showRequested, &MainOVForm, &TMainOVForm::showInFront);
+    keeper.listen();
+    QObject::connect(&keeper, &DataKeeper::showRequested, &MainOVForm, &TMainOVForm::showInFront);
 
     MainOVForm.FormCreate();
     // An end that came during start-up (while a box was open) still goes through the event loop once,

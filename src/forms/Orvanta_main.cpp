@@ -10,6 +10,8 @@
 #include "pictures.h"
 #include "title_text.h"
 #include "tray_icon.h"
+#include "minute_save.h"
+#include "window_place.h"
 #include "x11_hotkey.h"
 
 #include <QAction>
@@ -29,7 +31,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <sys/stat.h>
+#include <utility>
 
 namespace orvanta {
 
@@ -106,6 +108,7 @@ TMainOVForm::TMainOVForm(MainServices services)
     buildActions();
     buildTrayMenu();
     services_.hotkey.setHandler([this] { guarded([&] { WMHotkey(); }); });
+    services_.keeper.setTell([this](const std::string& text, bool error) { tell(text, error); });
 }
 
 TMainOVForm::~TMainOVForm() = default;
@@ -188,7 +191,7 @@ void TMainOVForm::buildControls() {
     minuteSave->setObjectName(QStringLiteral("minuteSave"));
     minuteSave->setSingleShot(true);
     minuteSave->setTimerType(Qt::PreciseTimer);
-    connect(minuteSave, &QTimer::timeout, this, [this] { guarded([&] { saveChanges(); }); });
+    connect(minuteSave, &QTimer::timeout, this, [this] { guarded([&] { minuteSaveTimer(); }); });
 
     auto on = [this](QToolButton* button, void (TMainOVForm::*handler)()) {
         connect(button, &QToolButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
@@ -256,7 +259,7 @@ void TMainOVForm::guarded(const std::function<void()>& handler) {
 void TMainOVForm::reportError(const std::exception& error) { tell(withFullStop(error.what()), true); }
 
 void TMainOVForm::tell(const std::string& text, bool error) {
-    if (errorsToStandardError_) {
+    if (toStandardError_) {
         std::fprintf(stderr, "Orvanta: %s\n", text.c_str());
         std::fflush(stderr);
     } else if (error) {
@@ -272,34 +275,32 @@ void TMainOVForm::FormCreate() {
     hotkeyRegistered = false;
     // The tray icon comes before any file is read: after a failed step it is the way to the window.
     services_.tray.add(TrayMenu.get(), [this] { guarded([&] { WMTrayNotify(); }); });
-    canExit = false;
     try {
         projects_.clear();
         rebuildList();
-        setupDataFolder(fileNames_, services_.dataHome);
-        dataFile_.emplace(fileNames_.dataFile, services_.dataWrite);
-        const std::string folder = dataFolderPath(services_.dataHome);
-        removeStaleTempFiles(folder, "ov.data"); // left by a crash during a save
-        removeStaleTempFiles(folder, "ovconf");
+        services_.keeper.openFolder();
         loadProjects();
         loadSettings();
         updateInfoLabels();
         registerHotkey();
-        if (settings_.displayFormOnLoad && !canExit) {
+        if (settings_.displayFormOnLoad && !canExit()) {
             show();
             raise();
             activateWindow();
         }
     } catch (const std::exception& e) {
         reportError(e);
+        // Before the damaged table is first saved, the user learns where the file as it was went.
+        const std::string kept = services_.keeper.keptAsDamaged();
+        if (!kept.empty()) tell("The file as it was is kept as " + fileNameOf(kept) + ".", false);
     }
     // Without a notification area nothing could bring a hidden window back.
-    if (!services_.tray.available() && !canExit) showInFront();
+    if (!services_.tray.available() && !canExit()) showInFront();
 }
 
 void TMainOVForm::FormDestroy() {
-    if (destroyed_) return;
-    destroyed_ = true;
+    if (phase_ == Phase::Ended) return;
+    phase_ = Phase::Ended; // from here on a booked session saves nothing by itself: the end saves
     minuteSave->stop();
     // Each step on its own: a failure is reported and the next step still runs.
     guarded([this] { unregisterHotkey(); });
@@ -307,46 +308,34 @@ void TMainOVForm::FormDestroy() {
         if (session_.logging()) StartStopExecute();
     });
     guarded([this] {
-        if (dataFile_) saveProjects();
-    });
-    guarded([this] {
-        if (settingsMayBeWritten()) saveSettings();
+        const std::optional<RecordOverride> running = runningRecord(); // none once the stop went through
+        services_.keeper.writeBoth(projects_, running ? &*running : nullptr, storedSettings());
     });
     guarded([this] { services_.tray.remove(); });
 }
 
-bool TMainOVForm::settingsMayBeWritten() const {
-    // Never over a file that start-up did not read, and never without the data folder.
-    return dataFile_ && (settingsLoaded_ || settingsConfirmed_);
-}
-
 void TMainOVForm::endProgram(EndRequest request) {
-    canExit = true;
-    if (request != EndRequest::Exit) errorsToStandardError_ = true;
+    if (phase_ == Phase::Running) phase_ = Phase::Ending;
+    if (request != EndRequest::Exit) toStandardError_ = true;
     QCoreApplication::exit(0); // ends the open dialog's loop too: it closes as cancelled
 }
 
 void TMainOVForm::commitData() {
-    const bool saved = errorsToStandardError_;
-    errorsToStandardError_ = true;
-    guarded([this] {
-        if (dataFile_) saveProjects();
-    });
-    guarded([this] {
-        if (settingsMayBeWritten()) saveSettings();
-    });
-    errorsToStandardError_ = saved;
+    const bool saved = std::exchange(toStandardError_, true);
+    const std::optional<RecordOverride> running = runningRecord();
+    guarded([&] { services_.keeper.writeBoth(projects_, running ? &*running : nullptr, storedSettings()); });
+    toStandardError_ = saved;
 }
 
 void TMainOVForm::FormCloseQuery(bool& canClose) {
-    canClose = canExit;
-    if (services_.tray.available() || canExit) hide();
+    canClose = canExit();
+    if (services_.tray.available() || canExit()) hide();
     else showMinimized();
 }
 
 void TMainOVForm::loadProjects() {
     try {
-        dataFile_->load(projects_);
+        services_.keeper.loadTable(projects_);
     } catch (...) {
         rebuildList(); // the records read before the failure, each with its row
         throw;
@@ -354,78 +343,54 @@ void TMainOVForm::loadProjects() {
     rebuildList();
 }
 
-void TMainOVForm::ensureDataFolder() {
-    struct stat st {};
-    if (::stat(dataFolderPath(services_.dataHome).c_str(), &st) != 0) setupDataFolder(fileNames_, services_.dataHome);
+std::optional<RecordOverride> TMainOVForm::runningRecord() const {
+    if (!session_.logging()) return std::nullopt;
+    return session_.bookedSoFar();
 }
 
-void TMainOVForm::saveProjects() {
-    ensureDataFolder();
-    const SaveReport report = session_.logging() ? [&] {
-        const RecordOverride running = session_.bookedSoFar();
-        return dataFile_->save(projects_, &running);
-    }() : dataFile_->save(projects_);
-    unsaved_ = false;
-    lastSaveError_ = 0;
-    if (!report.conflict.empty())
-        tell("ov.data was changed by another program; that version is kept as " + fileNameOf(report.conflict) + ".", false);
+void TMainOVForm::minuteSaveTimer() {
+    if (phase_ == Phase::Ended) return;
+    const std::optional<RecordOverride> running = runningRecord();
+    services_.keeper.minuteDue(projects_, running ? &*running : nullptr);
+    updateMinuteSaves();
 }
 
-void TMainOVForm::saveChanges() {
-    if (!dataFile_ || destroyed_) return;
-    unsaved_ = true;
-    try {
-        saveProjects();
-    } catch (const IOError& e) {
-        if (e.code() != lastSaveError_) {
-            lastSaveError_ = e.code();
-            reportError(e);
-        }
-    }
+void TMainOVForm::tableChanged() {
+    if (phase_ == Phase::Ended) return;
+    const std::optional<RecordOverride> running = runningRecord();
+    services_.keeper.tableChanged(projects_, running ? &*running : nullptr);
     updateMinuteSaves();
 }
 
 void TMainOVForm::updateMinuteSaves() {
-    if (session_.logging()) {
-        // Half a second after the session's next whole minute, so that the save books the whole minute.
-        const std::int64_t sofar = session_.millisecondsSoFar();
-        minuteSave->start(static_cast<int>((sofar / 60000 + 1) * 60000 + 500 - sofar));
-    } else if (unsaved_) {
-        if (!minuteSave->isActive()) minuteSave->start(60 * 1000);
-    } else {
+    const std::optional<std::int64_t> sessionMs =
+        session_.logging() ? std::optional<std::int64_t>(session_.millisecondsSoFar()) : std::nullopt;
+    const std::optional<std::int64_t> pendingMs =
+        minuteSave->isActive() ? std::optional<std::int64_t>(minuteSave->remainingTime()) : std::nullopt;
+    if (const auto delay = nextMinuteSave(sessionMs, services_.keeper.saveOwed(), pendingMs))
+        minuteSave->start(static_cast<int>(*delay));
+    else
         minuteSave->stop();
-    }
-}
-
-void TMainOVForm::tableChanged() {
-    if (!destroyed_) saveChanges();
 }
 
 void TMainOVForm::loadSettings() {
-    const StoredSettings stored = loadSettingsFile(fileNames_.configFile);
+    const StoredSettings stored = services_.keeper.loadSettings();
     settings_ = stored.settings;
-    // The stored place, unless the window there would be on no screen at all.
-    // Compared in 64 bits: a QRect at the ends of the int range wraps its far edge round.
-    const std::int64_t left = stored.left, top = stored.top;
-    const std::int64_t right = left + frameGeometry().width(), bottom = top + frameGeometry().height();
-    bool onScreen = false;
+    std::vector<ScreenArea> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->geometry();
-        onScreen = onScreen || (left < std::int64_t{area.x()} + area.width() && area.x() < right &&
-                                top < std::int64_t{area.y()} + area.height() && area.y() < bottom);
+        const ScreenArea place{area.x(), area.y(), area.width(), area.height()};
+        if (screen == primary) screens.insert(screens.begin(), place);
+        else screens.push_back(place);
     }
-    QPoint place(stored.left, stored.top);
-    if (!onScreen && QGuiApplication::primaryScreen())
-        place = QGuiApplication::primaryScreen()->geometry().topLeft() + QPoint(20, 20);
-    move(place);
+    const QRect frame = frameGeometry();
+    const WindowPlace place = placeOnScreen(stored.left, stored.top, frame.width(), frame.height(), screens);
+    move(place.left, place.top);
     setSelectedRow(stored.selected);
-    settingsLoaded_ = true;
 }
 
-void TMainOVForm::saveSettings() {
-    ensureDataFolder();
-    saveSettingsFile(fileNames_.configFile, StoredSettings{settings_, pos().y(), pos().x(), selectedRow()});
-}
+StoredSettings TMainOVForm::storedSettings() const { return {settings_, pos().y(), pos().x(), selectedRow()}; }
 
 // The list and the table
 
@@ -500,7 +465,7 @@ void TMainOVForm::newProjectExecute() {
     dialog.titleEdt->setFocus();
     const int result = dialog.exec();
     dialog.hide();
-    if (result != QDialog::Accepted || canExit) return;
+    if (result != QDialog::Accepted || canExit()) return;
     const QString title = dialog.titleEdt->text();
     if (title.isEmpty()) return;
     projectDef record;
@@ -509,19 +474,19 @@ void TMainOVForm::newProjectExecute() {
     addRow(projects_.back().title);
     setSelectedRow(static_cast<int>(projects_.size()) - 1);
     updateInfoLabels();
-    saveChanges();
+    tableChanged();
 }
 
 void TMainOVForm::deleteBtnClick() {
     const int row = selectedRow();
     if (row < 0 || session_.logging()) return;
     if (!services_.boxes.confirm(QStringLiteral("Delete ") + shown(projects_[static_cast<std::size_t>(row)].title)) ||
-        canExit)
+        canExit())
         return;
     projects_.erase(projects_.begin() + row);
     rebuildList();
     updateInfoLabels();
-    saveChanges();
+    tableChanged();
 }
 
 void TMainOVForm::Configuration1Click() {
@@ -534,10 +499,9 @@ void TMainOVForm::Configuration1Click() {
     dialog.move(pos() + QPoint(10, 10));
     const int result = dialog.exec();
     dialog.hide();
-    if (result != QDialog::Accepted || canExit) return;
-    settingsConfirmed_ = true;
+    if (result != QDialog::Accepted || canExit()) return;
     registerHotkey();
-    if (settingsMayBeWritten()) saveSettings(); // a confirmed change is kept at once
+    services_.keeper.settingsConfirmed(storedSettings()); // a confirmed change is kept at once
 }
 
 void TMainOVForm::showInFront() {
@@ -596,9 +560,10 @@ void TMainOVForm::closeEvent(QCloseEvent* event) {
 
 // SessionView
 
-void TMainOVForm::setRowText(int row, const std::string& text) {
+void TMainOVForm::setRowActive(int row, bool active) {
     const QSignalBlocker blocker(projectSelect);
-    projectSelect->item(row)->setText(shown(text));
+    const QString title = shown(projects_[static_cast<std::size_t>(row)].title);
+    projectSelect->item(row)->setText(active ? QString::fromLatin1(activePrefix) + title : title);
 }
 
 void TMainOVForm::setGoEnabled(bool enabled) { GoBtn->setEnabled(enabled); }

@@ -2,9 +2,8 @@
 // The main window: the tool buttons and the running clock along the top, the two info lines, the
 // project list and the status line. It owns the project table and the logging session.
 
-#include "SHFolder.h"
+#include "data_keeper.h"
 #include "logging_session.h"
-#include "project_file.h"
 #include "settings.h"
 
 #include <QWidget>
@@ -33,14 +32,13 @@ class TrayIcon;
 
 // What the main window needs from outside.
 struct MainServices {
-    std::string dataHome; // the user's data folder, in which the program's own folder lives
+    DataKeeper& keeper; // the data folder and its files
     const Clock& clock;
     const MomentTexts& texts;
     MessageBoxes& boxes;
     DesktopOpener& opener;
     TrayIcon& tray;
     GlobalHotkey& hotkey;
-    WriteFn dataWrite = {}; // write(2) for the data file's saves; tests hand in one that fails
 };
 
 // Where the end of the program comes from. From outside (a signal, the session manager), nobody should
@@ -63,7 +61,9 @@ public:
     // The one way out: allows the close, closes any open box or dialog as cancelled and ends the event
     // loop, after which the caller runs FormDestroy.
     void endProgram(EndRequest request);
-    bool ending() const { return canExit; }
+    // The way out was taken: the close is allowed, and nothing new is begun.
+    bool canExit() const { return phase_ != Phase::Running; }
+    bool ending() const { return canExit(); }
     void Exit1Click() { endProgram(EndRequest::Exit); }
     // The session manager's commit request: both files written with the running seconds booked; the
     // session goes on.
@@ -81,9 +81,9 @@ public:
     void projectSelectChange();
     void updateInfoLabels() override;
     void Timer1Timer(); // the one-second tick
-    // Saves the data file as an orderly end would write it now, the running seconds booked. A failure is
-    // reported once per cause and tried again at the next change, the next minute and the end.
-    void saveChanges();
+    // The minute save: the data file as an orderly end would write it now, the running seconds booked.
+    // A failure is reported once per cause and tried again at the next change, the next minute and the end.
+    void minuteSaveTimer();
     void Configuration1Click();
     void ShowHide1Click();  // toggles the window; a hidden one is shown without being brought forward
     void Help1Click() { helpBtnClick(); }
@@ -96,7 +96,7 @@ public:
 
     const Projects& projects() const { return projects_; }
     const LoggingSession& session() const { return session_; }
-    const FileNames& fileNames() const { return fileNames_; }
+    const FileNames& fileNames() const { return services_.keeper.fileNames(); }
     const Settings& settings() const { return settings_; }
     int selectedRow() const override;
     // The two dialogs, made when first needed.
@@ -144,7 +144,7 @@ protected:
 
 private:
     // SessionView
-    void setRowText(int row, const std::string& text) override;
+    void setRowActive(int row, bool active) override;
     void setGoEnabled(bool enabled) override;
     void setStopEnabled(bool enabled) override;
     void setDeleteEnabled(bool enabled) override;
@@ -169,30 +169,28 @@ private:
     void addShortcut(QAction*& action, const char* name, const QKeySequence& key, void (TMainOVForm::*handler)());
 
     void loadProjects();
-    void saveProjects();
     void loadSettings();
-    void saveSettings();
+    // The settings file's values as the window holds them now.
+    StoredSettings storedSettings() const;
+    // The running session's record as a stop now would leave it; none without a session.
+    std::optional<RecordOverride> runningRecord() const;
+    void updateMinuteSaves();
     void addRow(const std::string& title);
     void setSelectedRow(int row); // as the program, not the user: no change handler runs
     void rebuildList();
 
+    // Running: the event loop runs. Ending: the way out was taken, the loop ends. Ended: the shutdown ran.
+    enum class Phase { Running, Ending, Ended };
+
     MainServices services_;
     Projects projects_;
     LoggingSession session_;
-    FileNames fileNames_;
-    std::optional<ProjectFile> dataFile_; // set once the data folder is found
     Settings settings_;
-    bool settingsLoaded_ = false;    // read at start-up: may be written at the end
-    bool settingsConfirmed_ = false; // the settings dialog closed with OK: may be written at the end
-    bool errorsToStandardError_ = false;
-    bool canExit = false;
+    Phase phase_ = Phase::Running;
+    // Nobody should have to answer a box now (an end or a commit request from outside): errors and
+    // notices go to standard error.
+    bool toStandardError_ = false;
     bool hotkeyRegistered = false;
-    bool destroyed_ = false;
-    bool unsaved_ = false;   // the table differs from the data file: a save is owed
-    int lastSaveError_ = 0;  // the cause of the failed save last reported, 0 after a save went through
-    void updateMinuteSaves();
-    void ensureDataFolder();
-    bool settingsMayBeWritten() const;
     std::unique_ptr<TnewProjectDlg> newProjectDlg_;
     std::unique_ptr<TConfigForm> configForm_;
 };

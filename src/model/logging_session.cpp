@@ -46,7 +46,7 @@ void LoggingSession::start() {
     view_.setClockColours(true);
     view_.scheduleTick(1000);
     activeProject_ = row;
-    view_.setRowText(row, activePrefix + projects_[static_cast<std::size_t>(row)].title);
+    view_.setRowActive(row, true);
     view_.setGoEnabled(false);
     view_.setStopEnabled(true);
     view_.setDeleteEnabled(false);
@@ -69,7 +69,7 @@ void LoggingSession::stop() {
     projectDef& active = projects_[static_cast<std::size_t>(activeProject_)];
     active.used = saturatingAdd(active.used, elapsed_);
     active.sessions = saturatingAdd(active.sessions, 1);
-    view_.setRowText(activeProject_, active.title);
+    view_.setRowActive(activeProject_, false);
     view_.setStatusText("Stopped at " + dateTimeText(texts_, clock_.now()));
     logging_ = false;
     view_.updateInfoLabels();

@@ -16,7 +16,8 @@ class SessionView {
 public:
     virtual ~SessionView() = default;
     virtual int selectedRow() const = 0; // -1 when no row is selected
-    virtual void setRowText(int row, const std::string& text) = 0;
+    // The row shows its project's title, after "(Active) " while it is the running session's.
+    virtual void setRowActive(int row, bool active) = 0;
     virtual void setGoEnabled(bool enabled) = 0;
     virtual void setStopEnabled(bool enabled) = 0;
     virtual void setDeleteEnabled(bool enabled) = 0;

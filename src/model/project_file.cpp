@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <ctime>
 #include <dirent.h>
+#include <optional>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,37 +42,59 @@ void preferHugePages(const projectDef* first, std::size_t count) {
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// "YYYYMMDD-HHMMSS" with an optional "-N": the stamp part of a side file's name.
-bool isStamp(std::string_view s) {
-    if (s.size() < 15 || s[8] != '-') return false;
-    for (std::size_t i = 0; i < 15; ++i)
-        if (i != 8 && !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-    if (s.size() == 15) return true;
-    if (s[15] != '-' || s.size() == 16) return false;
-    return std::all_of(s.begin() + 16, s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+// A backup's name: "<data file>.bak-YYYYMMDD-HHMMSS" with an optional "-N".
+struct Backup {
+    std::string name;
+    std::string stamp; // "YYYYMMDD-HHMMSS": its date and time
+    unsigned long number = 1;
+};
+
+// The stamp part of a side file's name, split into the stamp and its number; none when it is not one.
+std::optional<Backup> parseStamp(std::string_view s) {
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    };
+    if (s.size() < 15 || s[8] != '-' || !digits(s.substr(0, 8)) || !digits(s.substr(9, 6))) return std::nullopt;
+    Backup backup{{}, std::string(s.substr(0, 15))};
+    if (s.size() == 15) return backup;
+    if (s[15] != '-' || !digits(s.substr(16)) || s.size() > 25) return std::nullopt;
+    backup.number = std::stoul(std::string(s.substr(16)));
+    return backup;
 }
 
-// The names in the data file's folder that are backups of it, oldest first.
-std::vector<std::string> backupsOf(const std::string& path) {
-    std::vector<std::string> names;
+// The backups of the data file in its folder, oldest first.
+std::vector<Backup> backupsOf(const std::string& path) {
+    std::vector<Backup> backups;
     const std::string prefix = fileNameOf(path) + ".bak-";
     if (DIR* dir = ::opendir(folderOfPath(path).c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
-            if (name.substr(0, prefix.size()) == prefix && isStamp(name.substr(prefix.size())))
-                names.emplace_back(name);
+            if (name.substr(0, prefix.size()) != prefix) continue;
+            if (auto backup = parseStamp(name.substr(prefix.size()))) {
+                backup->name = name;
+                backups.push_back(std::move(*backup));
+            }
         }
         ::closedir(dir);
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(backups.begin(), backups.end(),
+              [](const Backup& a, const Backup& b) { return std::tie(a.stamp, a.number) < std::tie(b.stamp, b.number); });
+    return backups;
 }
 
 } // namespace
 
-void pruneBackups(const std::string& path, std::size_t keep) {
-    const std::vector<std::string> names = backupsOf(path);
-    for (std::size_t i = 0; i + keep < names.size(); ++i) ::unlink((folderOfPath(path) + "/" + names[i]).c_str());
+void pruneBackups(const std::string& path, std::size_t keep, std::time_t now, const std::string& justMade) {
+    const std::string latest = sideFileStamp(now);
+    std::vector<Backup> backups = backupsOf(path);
+    std::erase_if(backups, [&](const Backup& b) { return b.stamp > latest; });
+    std::size_t count = backups.size();
+    for (const Backup& backup : backups) {
+        if (count <= keep) break;
+        if (backup.name == fileNameOf(justMade)) continue;
+        ::unlink((folderOfPath(path) + "/" + backup.name).c_str());
+        --count;
+    }
 }
 
 ProjectFile::ProjectFile(std::string path, WriteFn write, Now now)
@@ -80,8 +104,8 @@ ProjectFile::ProjectFile(std::string path, WriteFn write, Now now)
 
 ProjectFile::Identity ProjectFile::identityOf(const struct stat* st) {
     if (!st) return {};
-    return {true, st->st_dev, st->st_ino, st->st_size,
-            std::int64_t{st->st_mtim.tv_sec} * 1'000'000'000 + st->st_mtim.tv_nsec};
+    const auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    return {true, st->st_dev, st->st_ino, st->st_size, ns(st->st_mtim), ns(st->st_ctim)};
 }
 
 void ProjectFile::load(Projects& projects) {
@@ -118,7 +142,18 @@ void ProjectFile::load(Projects& projects) {
             if (errno != EINTR) throw IOError::fromErrno(errno, path_);
         }
     });
-    readProjects(in, projects);
+    try {
+        readProjects(in, projects);
+    } catch (...) {
+        // Kept at once, so that the user can be told where it went before anything replaces it.
+        try {
+            keptAsDamaged_ = keepAside(path_, followLinks(path_), "damaged", now_());
+            keepBeforeReplace_ = false;
+            if (::fstat(fd, &st) == 0) known_ = identityOf(&st); // a hard link changes the change time
+        } catch (const IOError&) {
+        }
+        throw;
+    }
     keepBeforeReplace_ = in.hasDataAfterEnd();
 }
 
@@ -126,12 +161,12 @@ void ProjectFile::keepDaysBackup(const std::string& target, std::time_t now, Sav
     const std::string day = sideFileStamp(now).substr(0, 8);
     if (day == backupDay_) return;
     const std::string todays = fileNameOf(path_) + ".bak-" + day + "-";
-    const std::vector<std::string> backups = backupsOf(path_);
+    const std::vector<Backup> backups = backupsOf(path_);
     const bool keptToday = std::any_of(backups.begin(), backups.end(),
-                                       [&](const std::string& name) { return name.rfind(todays, 0) == 0; });
+                                       [&](const Backup& backup) { return backup.name.rfind(todays, 0) == 0; });
     try {
         if (!keptToday) report.backup = keepAside(path_, target, "bak", now);
-        pruneBackups(path_, 14);
+        pruneBackups(path_, 14, now, report.backup);
     } catch (const IOError&) {
         return; // an extra copy could not be made: the save itself goes on, and it is tried next time
     }

@@ -28,18 +28,23 @@ public:
     const std::string& path() const { return path_; }
 
     // Appends the file's records to `projects`. A missing file (or a folder of that name) gives no
-    // records and no error. On failure the records read before it stay in `projects`, the error is
-    // raised, and the file is kept as a "damaged" side file before it is first replaced. The same
-    // happens, without an error, to a file that holds anything after a byte 26 other than that one
-    // final byte. A file that is not a regular file fails with IOError 5 and is never opened.
+    // records and no error. On failure the records read before it stay in `projects`, the file is kept
+    // at once as a "damaged" side file (see keptAsDamaged; when that fails, before it is first replaced),
+    // and the error is raised. A file that holds anything after a byte 26 other than that one final byte
+    // loads without an error and is kept as "damaged" before it is first replaced. A file that is not a
+    // regular file fails with IOError 5 and is never opened.
     void load(Projects& projects);
+
+    // The side file that a failed load kept the file in; empty when none.
+    const std::string& keptAsDamaged() const { return keptAsDamaged_; }
 
     // Replaces the file's content with the table (see saveFileSafely), with `override` in place of its
     // record when given. Before the file is replaced, it is kept beside itself as
-    //  - "conflict" when it is not the file this object last read or wrote (device, inode, size and
-    //    modification time compared; a file that appeared where there was none counts too);
+    //  - "conflict" when it is not the file this object last read or wrote (device, inode, size,
+    //    modification and change times compared; a file that appeared where there was none counts too);
     //  - "damaged" when it did not load completely;
-    //  - "bak" on the first replacement of a calendar day; the newest 14 of those are kept.
+    //  - "bak" on the first replacement of a calendar day; the newest 14 of those are kept (see
+    //    pruneBackups).
     SaveReport save(const Projects& projects, const RecordOverride* override = nullptr);
 
 private:
@@ -49,6 +54,7 @@ private:
         ino_t inode = 0;
         off_t size = 0;
         std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0; // no program can set it back, unlike the modification time
         friend bool operator==(const Identity&, const Identity&) = default;
     };
     static Identity identityOf(const struct stat* st);
@@ -58,11 +64,14 @@ private:
     WriteFn write_;
     Now now_;
     bool keepBeforeReplace_ = false;
+    std::string keptAsDamaged_;
     std::optional<Identity> known_; // what this object last read or wrote; none before either
     std::string backupDay_;         // the day whose first version is kept already
 };
 
-// Keeps the newest `keep` backups "<path>.bak-YYYYMMDD-HHMMSS[-N]" and removes the older ones.
-void pruneBackups(const std::string& path, std::size_t keep);
+// Keeps the newest `keep` backups "<path>.bak-YYYYMMDD-HHMMSS[-N]" among those not dated after `now`
+// and removes the older ones; those dated after `now` (a clock that was wrong) are neither counted nor
+// removed, and neither is `justMade`, the name of the backup that was just made.
+void pruneBackups(const std::string& path, std::size_t keep, std::time_t now, const std::string& justMade = {});
 
 } // namespace orvanta

@@ -146,14 +146,22 @@ struct stat saveFileSafely(const std::string& path, const std::function<void(Tex
     produce(out);
     out.flush();
     if (::fsync(fd) != 0) throw IOError::fromErrno(errno, tempPath);
+    // A second handle tells the new file's status once it is in place: the rename changes its change time.
+    const int statusFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (statusFd < 0) throw IOError::fromErrno(errno, tempPath);
     struct stat written {};
-    if (::fstat(fd, &written) != 0) throw IOError::fromErrno(errno, tempPath);
-    temp.close();
-
-    if (exists && options.beforeReplace) options.beforeReplace(target);
-    moveIntoPlace(temp, target, options.replaceExisting);
-    if (!options.replaceExisting) ::unlink(tempPath.c_str());
-    temp.keep();
+    try {
+        temp.close();
+        if (exists && options.beforeReplace) options.beforeReplace(target);
+        moveIntoPlace(temp, target, options.replaceExisting);
+        if (!options.replaceExisting) ::unlink(tempPath.c_str());
+        temp.keep();
+        if (::fstat(statusFd, &written) != 0) throw IOError::fromErrno(errno, target);
+    } catch (...) {
+        ::close(statusFd);
+        throw;
+    }
+    ::close(statusFd);
     flushFolder(folder);
     return written;
 }
@@ -172,6 +180,17 @@ void removeStaleTempFiles(const std::string& folder, const std::string& fileName
         ::unlinkat(::dirfd(dir), name.c_str(), 0);
     }
     ::closedir(dir);
+}
+
+void removeStaleTempFilesOf(const std::string& path) {
+    removeStaleTempFiles(folderOfPath(path), fileNameOf(path));
+    std::string target;
+    try {
+        target = followLinks(path);
+    } catch (const IOError&) {
+        return; // a loop of links: no save can have reached a target
+    }
+    if (target != path) removeStaleTempFiles(folderOfPath(target), fileNameOf(target));
 }
 
 } // namespace orvanta

@@ -33,7 +33,7 @@ std::string followLinks(std::string path);
 // Saves what `produce` writes as the content of `path`. A symbolic link is followed and the real file
 // replaced; the new file keeps the old one's mode. An existing file that may not be written (no write
 // permission, read-only) or is not a regular file fails with IOError 5 and is left alone. Any failure
-// raises IOError with the system's code and leaves the old file as it was. Returns the new file's status.
+// raises IOError with the system's code and leaves the old file as it was. Returns the status of the new file in place.
 struct stat saveFileSafely(const std::string& path, const std::function<void(TextWriter&)>& produce,
                            const SaveOptions& options = {});
 
@@ -42,5 +42,9 @@ std::string tempFilePrefix(const std::string& fileName);
 
 // Removes the temporary files of `fileName` in `folder` (its own name pattern only) that a crash left.
 void removeStaleTempFiles(const std::string& folder, const std::string& fileName);
+
+// Removes the temporary files that a crash during a save of `path` left: beside it, and, when it is a
+// symbolic link, beside the file it names (where its saves write), each for its own name pattern only.
+void removeStaleTempFilesOf(const std::string& path);
 
 } // namespace orvanta

@@ -62,7 +62,17 @@ constexpr std::uint16_t cp1252High[32] = {
 } // namespace
 
 std::string titleForDisplay(std::string_view bytes) {
-    if (isValidUtf8(bytes)) return std::string(bytes);
+    if (isValidUtf8(bytes)) {
+        // The bytes up to the first character past the limit, which starts with a byte that is no
+        // continuation byte.
+        std::size_t end = 0, characters = 0;
+        while (end < bytes.size() && !(characters == shownTitleLength && (bytes[end] & 0xC0) != 0x80)) {
+            if ((bytes[end] & 0xC0) != 0x80) ++characters;
+            ++end;
+        }
+        return std::string(bytes.substr(0, end));
+    }
+    bytes = bytes.substr(0, shownTitleLength); // one character a byte
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char ch : bytes) {

@@ -2,12 +2,18 @@
 // Titles are byte strings. A title made on this system is UTF-8; one made on Windows may be in its
 // single-byte code page.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace orvanta {
 
-// The title as UTF-8 for showing: its bytes when they are valid UTF-8, else read as Windows-1252.
+// How many characters of a title the window shows at most: a title of millions of bytes stays whole in
+// the data file, but is never laid out whole.
+inline constexpr std::size_t shownTitleLength = 256;
+
+// The title as UTF-8 for showing, its first `shownTitleLength` characters at most: its bytes when the
+// whole title is valid UTF-8, else read as Windows-1252.
 std::string titleForDisplay(std::string_view bytes);
 
 // A title as typed, kept on one line: CR, LF and byte 26 become blanks, so it cannot break the data file.

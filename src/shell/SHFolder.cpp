@@ -38,8 +38,8 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Creates the missing folders of `path`, parents first. Failures are left for the caller's own
-// creation to report.
+} // namespace
+
 void createFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
@@ -48,9 +48,15 @@ void createFolders(const std::string& path) {
     }
 }
 
-} // namespace
-
-std::string dataFolderPath(const std::string& base) { return std::string(trim(base)) + "/orvanta"; }
+std::string dataFolderPath(const std::string& base) {
+    // One slash between names, as a user would write the path: "/home/u/.local/share/" and
+    // "/home/u//.local/share" name the same folder.
+    std::string folder;
+    for (const char c : trim(base))
+        if (c != '/' || folder.empty() || folder.back() != '/') folder += c;
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder + "/orvanta";
+}
 
 void setupDataFolder(FileNames& names, const std::string& base) {
     const std::string folder = dataFolderPath(base);

@@ -13,8 +13,13 @@ std::string passwdHomeFolder();
 // home folder taken from `passwdHome` when HOME is unset or empty. Empty when no folder can be found.
 std::string getSpecialFolder(const std::function<std::string()>& passwdHome = passwdHomeFolder);
 
-// The program's own folder below `base`: "<base>/orvanta", the base trimmed of blanks and control characters.
+// The program's own folder below `base`: "<base>/orvanta", the base trimmed of blanks and control
+// characters, with doubled and trailing slashes dropped.
 std::string dataFolderPath(const std::string& base);
+
+// Creates the missing folders of `path`, parents first, each with mode 0700. Failures are left for the
+// caller's own use of the folder to report.
+void createFolders(const std::string& path);
 
 struct FileNames {
     std::string configFile; // <folder>/ovconf

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,11 @@ sigset_t endSignalSet() {
 void holdEndSignals() {
     const sigset_t set = endSignalSet();
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+int openHeldEndSignalsFd() {
+    const sigset_t set = endSignalSet();
+    return ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
 EndSignals::EndSignals(QObject* parent) : QObject(parent) {

@@ -11,6 +11,10 @@ namespace orvanta {
 // then delivered to it, instead of killing the program before it has written anything.
 void holdEndSignals();
 
+// A descriptor that becomes readable while an end signal is held and waiting, for a wait that must end
+// at once on one (the signal stays pending). -1 when none can be made. The caller closes it.
+int openHeldEndSignalsFd();
+
 // From construction on, each end signal is delivered as `received`; from destruction on, they stay
 // held, so that one arriving during the last steps of the end cannot change the exit code.
 class EndSignals : public QObject {

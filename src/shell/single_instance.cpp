@@ -1,23 +1,33 @@
 #include "single_instance.h"
 
+#include "SHFolder.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
-#include <memory>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvanta {
 
 namespace {
+
+constexpr std::size_t socketPathRoom = sizeof(sockaddr_un::sun_path) - 1;
+constexpr char socketSuffix[] = ".socket";
+constexpr char lockSuffix[] = ".lock";
 
 std::uint64_t fnv1a(const std::string& text) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -25,111 +35,294 @@ std::uint64_t fnv1a(const std::string& text) {
     return hash;
 }
 
-void makeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        ::mkdir(path.substr(0, slash).c_str(), 0700);
-        if (slash == std::string::npos) return;
+std::string realPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+// A folder that only this user can reach: no symbolic link, the user's own, and mode 0700.
+bool isPrivateFolder(const std::string& path, std::string* why) {
+    struct stat st {};
+    const auto refuse = [&](const char* reason) {
+        if (why) *why = path + " " + reason;
+        return false;
+    };
+    if (::lstat(path.c_str(), &st) != 0) return refuse(errno == ENOENT ? "cannot be made" : "cannot be read");
+    if (S_ISLNK(st.st_mode)) return refuse("is a symbolic link");
+    if (!S_ISDIR(st.st_mode)) return refuse("is not a folder");
+    if (st.st_uid != ::geteuid()) return refuse("belongs to another user");
+    if ((st.st_mode & 07777) != 0700) return refuse("is open to other users");
+    return true;
+}
+
+int openLock(const std::string& path, int extraFlags) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | extraFlags, 0600);
+    // flock needs no write access: a lock file that may only be read still guards.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags);
+    return fd;
+}
+
+enum class Locked { Yes, Taken, NotPossible };
+
+Locked lockExclusively(int fd) {
+    if (fd < 0) return Locked::NotPossible;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EWOULDBLOCK ? Locked::Taken : Locked::NotPossible;
     }
+    return Locked::Yes;
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+bool peerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+
+sockaddr_un socketAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), socketPathRoom));
+    return address;
 }
 
 } // namespace
 
-std::string instanceSocketPath(const std::string& dataFolder) {
-    char name[64];
-    std::snprintf(name, sizeof name, "orvanta-%016llx.socket", static_cast<unsigned long long>(fnv1a(dataFolder)));
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = runtime && runtime[0] == '/' ? std::string(runtime) + "/" + name : "";
-    if (path.empty() || path.size() >= sizeof(sockaddr_un::sun_path))
-        path = "/tmp/orvanta-" + std::to_string(::getuid()) + "-" + name;
-    return path;
+std::string runtimeFolder(std::size_t nameLength, std::string* why) {
+    const auto fits = [&](const std::string& folder) { return folder.size() + 1 + nameLength <= socketPathRoom; };
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg && xdg[0] == '/') {
+        const std::string folder = xdg;
+        if (isPrivateFolder(folder, nullptr) && ::access(folder.c_str(), W_OK | X_OK) == 0 && fits(folder))
+            return folder;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string folder = (base == "/" ? "" : base) + "/orvanta-" + std::to_string(::geteuid());
+    if (!fits(folder)) {
+        if (why) *why = folder + " is too long a path for a socket";
+        return "";
+    }
+    ::mkdir(folder.c_str(), 0700);
+    return isPrivateFolder(folder, why) ? folder : "";
+}
+
+std::string instanceName(const std::string& realDataFolder) {
+    char name[32];
+    std::snprintf(name, sizeof name, "orvanta-%016llx", static_cast<unsigned long long>(fnv1a(realDataFolder)));
+    return name;
 }
 
 InstanceLock::~InstanceLock() {
-    if (fd_ >= 0) ::close(fd_);
+    closeFd(listener_);
+    closeFd(runtimeLock_);
+    closeFd(folderLock_);
 }
 
 bool InstanceLock::claim(const std::string& dataFolder) {
-    socketPath_ = instanceSocketPath(dataFolder);
-    makeFolders(dataFolder);
-    fd_ = ::open((dataFolder + "/orvanta.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return true;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return false;
-        return true; // locks not supported here: run unguarded
+    closeFd(listener_); // what an earlier claim of this object left
+    closeFd(runtimeLock_);
+    closeFd(folderLock_);
+    socketPath_.clear();
+    warnings_.clear();
+    createFolders(dataFolder);
+    // Named after the real path, so that the folder reached through a link or typed with a trailing slash
+    // finds the same lock and socket.
+    const std::string name = instanceName(realPath(dataFolder));
+    std::string why;
+    const std::string runtime = runtimeFolder(name.size() + sizeof socketSuffix - 1, &why);
+    if (runtime.empty()) {
+        warnings_.push_back("the runtime folder " + why +
+                            ", so a second start of Orvanta cannot bring this one's window forward");
+    } else {
+        socketPath_ = runtime + "/" + name + socketSuffix;
+        runtimeLock_ = openLock(runtime + "/" + name + lockSuffix, O_NOFOLLOW);
+        const Locked locked = lockExclusively(runtimeLock_);
+        if (locked == Locked::Taken) return false;
+        if (locked == Locked::NotPossible) closeFd(runtimeLock_);
     }
+    folderLock_ = openLock(dataFolder + "/orvanta.lock", 0);
+    const Locked locked = lockExclusively(folderLock_);
+    if (locked == Locked::Taken) {
+        closeFd(runtimeLock_);
+        return false;
+    }
+    if (locked == Locked::NotPossible) closeFd(folderLock_);
+    if (runtimeLock_ < 0 && folderLock_ < 0)
+        warnings_.push_back("no lock can be had on " + dataFolder + ", so a second start of Orvanta will not be detected");
+    // Listening at once: a second start that comes while this copy starts up waits for its answer.
+    if (!socketPath_.empty()) listener_ = listenOn(socketPath_);
     return true;
 }
 
-bool askFirstCopyToShow(const std::string& socketPath) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    // The first copy may be starting: it listens right after taking the lock.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return false;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            const ssize_t sent = ::send(fd, showRequest, sizeof showRequest - 1, MSG_NOSIGNAL);
-            ::close(fd);
-            return sent == static_cast<ssize_t>(sizeof showRequest - 1);
-        }
-        ::close(fd);
-        ::usleep(100 * 1000);
-    }
-    return false;
-}
-
-InstanceServer::InstanceServer(const std::string& socketPath, QObject* parent) : QObject(parent), path_(socketPath) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path_.size() >= sizeof address.sun_path) return;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0) return;
-    ::unlink(path_.c_str()); // left by a copy that died: the lock says that none runs now
-    const mode_t oldMask = ::umask(0077);   // the socket is the user's alone
-    const bool bound = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::umask(oldMask);
-    if (!bound || ::listen(fd_, 4) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+void InstanceLock::renew(const std::string& dataFolder) {
+    const int fd = openLock(dataFolder + "/orvanta.lock", 0);
+    if (lockExclusively(fd) != Locked::Yes) {
+        if (fd >= 0) ::close(fd);
         return;
     }
+    closeFd(folderLock_);
+    folderLock_ = fd;
+}
+
+int InstanceLock::takeListener() { return std::exchange(listener_, -1); }
+
+HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int interruptFd) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Waits until `fd` (ignored when -1) is ready for `events`, for at most `capMs` and never past the
+    // deadline: 1 ready, 0 not (yet), -1 interrupted.
+    const auto wait = [&](int fd, short events, int capMs = INT_MAX) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return 0;
+            pollfd fds[2] = {{fd, events, 0}, {interruptFd, POLLIN, 0}};
+            const int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, capMs)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return 0;
+            if (fds[1].revents) return -1;
+            return fds[0].revents ? 1 : 0;
+        }
+    };
+    if (socketPath.empty() || socketPath.size() > socketPathRoom) return HandOver::Unreachable;
+    const sockaddr_un address = socketAddress(socketPath);
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return HandOver::Unreachable;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            // Nobody listens yet (the first copy may be starting), or its queue is full: a moment later.
+            ::close(fd);
+            const int waited = wait(-1, 0, 100);
+            if (waited < 0) return HandOver::Interrupted;
+            if (Clock::now() >= deadline) return HandOver::Unreachable;
+            continue;
+        }
+        HandOver result = HandOver::Unreachable;
+        std::string sent = showRequest, answer;
+        bool readable = peerIsThisUser(fd);
+        while (readable && !sent.empty()) {
+            const ssize_t n = ::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
+            if (n > 0) sent.erase(0, static_cast<std::size_t>(n));
+            else if (n < 0 && errno != EAGAIN && errno != EINTR) readable = false;
+            else if (const int w = wait(fd, POLLOUT); w <= 0) {
+                if (w < 0) result = HandOver::Interrupted;
+                readable = false;
+            }
+        }
+        if (readable) ::shutdown(fd, SHUT_WR); // the request is whole
+        while (readable && answer.size() < sizeof shownAnswer - 1) {
+            char buffer[sizeof shownAnswer];
+            const ssize_t n = ::recv(fd, buffer, sizeof shownAnswer - 1 - answer.size(), 0);
+            if (n > 0) answer.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR)) readable = false;
+            else if (const int w = wait(fd, POLLIN); w <= 0) {
+                if (w < 0) result = HandOver::Interrupted;
+                readable = false;
+            }
+        }
+        ::close(fd);
+        if (answer == shownAnswer) return HandOver::Shown;
+        return result;
+    }
+}
+
+int listenOn(const std::string& socketPath) {
+    if (socketPath.empty() || socketPath.size() > socketPathRoom) return -1;
+    const sockaddr_un address = socketAddress(socketPath);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    ::unlink(socketPath.c_str()); // left by a copy that died: the lock says that none runs now
+    const mode_t oldMask = ::umask(0077); // the socket is the user's alone
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(oldMask);
+    if (!bound || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One second start being read: its socket, what it sent so far, and its deadline.
+class InstanceServer::Client : public QObject {
+public:
+    Client(int socket, InstanceServer* server)
+        : QObject(server), fd(socket), notifier(new QSocketNotifier(socket, QSocketNotifier::Read, this)) {
+        connect(notifier, &QSocketNotifier::activated, this, [this, server] { server->received(this); });
+        QTimer::singleShot(2000, this, [this, server] { server->drop(this); });
+    }
+    ~Client() override { closeFd(fd); }
+
+    int fd;
+    QSocketNotifier* const notifier;
+    std::string request;
+};
+
+InstanceServer::InstanceServer(int listeningFd, std::string socketPath, QObject* parent)
+    : QObject(parent), fd_(listeningFd), path_(std::move(socketPath)) {
+    if (fd_ < 0) return;
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &InstanceServer::accept);
 }
 
 InstanceServer::~InstanceServer() {
+    for (Client* client : clients_) delete client;
     if (fd_ < 0) return;
     ::close(fd_);
     ::unlink(path_.c_str());
 }
 
 void InstanceServer::accept() {
-    const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (client < 0) return;
-    auto* reader = new QSocketNotifier(client, QSocketNotifier::Read, this);
-    auto received = std::make_shared<std::string>();
-    auto done = [reader, client] {
-        reader->setEnabled(false);
-        ::close(client);
-        reader->deleteLater();
-    };
-    QTimer::singleShot(2000, reader, done);
-    connect(reader, &QSocketNotifier::activated, this, [this, client, received, done] {
-        constexpr std::size_t wanted = sizeof showRequest - 1;
-        char buffer[sizeof showRequest];
-        const ssize_t n = ::recv(client, buffer, wanted + 1 - received->size(), 0);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (n > 0) received->append(buffer, static_cast<std::size_t>(n));
-        if (n > 0 && received->size() < wanted) return;
-        const bool request = n == 0 && *received == showRequest;
-        if (received->size() > wanted || n <= 0) {
-            done();
-            if (request) emit showRequested();
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            // The waiting connection stays and the listener stays readable: rest instead of spinning,
+            // and make room by dropping the oldest clients.
+            for (std::size_t n = (clients_.size() + 1) / 2; n > 0; --n) drop(clients_.front());
+            notifier_->setEnabled(false);
+            QTimer::singleShot(restMs, this, [this] { notifier_->setEnabled(true); });
         }
-    });
+        return;
+    }
+    if (!peerIsThisUser(fd)) {
+        ::close(fd);
+        return;
+    }
+    if (clients_.size() >= maxClients) drop(clients_.front());
+    clients_.push_back(new Client(fd, this));
+}
+
+void InstanceServer::received(Client* client) {
+    constexpr std::size_t wanted = sizeof showRequest - 1;
+    char buffer[sizeof showRequest];
+    const ssize_t n = ::recv(client->fd, buffer, wanted + 1 - client->request.size(), 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n > 0) client->request.append(buffer, static_cast<std::size_t>(n));
+    if (n > 0 && client->request.size() <= wanted) return;
+    // The request ends where the client ends its sending; anything else is ignored.
+    if (n == 0 && client->request == showRequest) {
+        emit showRequested();
+        ::send(client->fd, shownAnswer, sizeof shownAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    drop(client);
+}
+
+void InstanceServer::drop(Client* client) {
+    const auto place = std::find(clients_.begin(), clients_.end(), client);
+    if (place == clients_.end()) return;
+    clients_.erase(place);
+    client->notifier->setEnabled(false);
+    closeFd(client->fd); // at once: a dropped client may be making room for another
+    client->deleteLater();
 }
 
 } // namespace orvanta

@@ -1,17 +1,33 @@
 #pragma once
-// One running copy per data folder. The first copy holds a lock on a file in the data folder (the kernel
-// drops it if the copy dies) and listens on a user-only local socket; a second copy finds it there,
-// asks it to show its window, and ends.
+// One running copy per data folder. The copy that runs holds two locks, which the kernel drops when it
+// dies: "orvanta.lock" in the data folder, and one in the user's runtime folder named after the data
+// folder's real path, which a removal of the data folder cannot take away. Beside the second it listens
+// on a socket of the user's own; a second start finds a lock held, asks the first copy there to show its
+// window, and ends.
 
 #include <QObject>
 
+#include <deque>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 
 namespace orvanta {
 
-// The data folder's lock and the socket of the copy that holds it.
+// The folder for the sockets and locks of the user's running copies, with room for a name of
+// `nameLength` characters in a socket's path: $XDG_RUNTIME_DIR when it is an absolute path to a folder of
+// the user's own, mode 0700, that the user may write; otherwise "orvanta-<uid>" in the system's
+// temporary folder ($TMPDIR when it is an absolute path, else /tmp), made with mode 0700 when missing and
+// refused when it is a symbolic link, belongs to someone else or has other permission bits. Empty when
+// that one cannot be trusted either; `why` then says why.
+std::string runtimeFolder(std::size_t nameLength, std::string* why = nullptr);
+
+// The name of the lock and the socket of the copy that runs on the data folder whose real path is
+// `realDataFolder`: "orvanta-" and 16 hexadecimal digits.
+std::string instanceName(const std::string& realDataFolder);
+
+// The data folder's guard, taken before any window opens.
 class InstanceLock {
 public:
     InstanceLock() = default;
@@ -19,43 +35,76 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
 
-    // Takes the lock of `dataFolder`, made (mode 0700) when missing. True for the first copy, and also
-    // when no lock can be had at all (the start-up then reports the folder's own error).
+    // Takes both locks of `dataFolder` (made, mode 0700, when missing; the lock file is opened for
+    // reading when it may not be written) and, for the first copy, starts listening on the socket.
+    // False when another copy holds either lock. True also when no lock can be had at all; warnings()
+    // then says so.
     bool claim(const std::string& dataFolder);
+    // After the data folder was made again: a lock on the new folder's lock file.
+    void renew(const std::string& dataFolder);
+
+    // The socket of the copy that runs on the folder; empty when no runtime folder can be trusted.
     const std::string& socketPath() const { return socketPath_; }
+    // The listening socket, for InstanceServer; -1 when there is none or it was taken.
+    int takeListener();
+    // What the user should be told on standard error: a runtime folder that cannot be trusted, or a
+    // folder that no lock can guard.
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
-    int fd_ = -1;
+    int folderLock_ = -1;
+    int runtimeLock_ = -1;
+    int listener_ = -1;
     std::string socketPath_;
+    std::vector<std::string> warnings_;
 };
 
-// The socket of the copy that runs on `dataFolder`: in $XDG_RUNTIME_DIR, named from the folder's path.
-std::string instanceSocketPath(const std::string& dataFolder);
-
-// The one request a second copy sends.
+// The request a second start sends, and the first copy's answer once its window is shown.
 inline constexpr char showRequest[] = "orvanta: show\n";
+inline constexpr char shownAnswer[] = "orvanta: shown\n";
 
-// For the second copy: asks the first to show its window. Gives up quietly after a few seconds.
-bool askFirstCopyToShow(const std::string& socketPath);
+enum class HandOver {
+    Shown,       // the first copy answered: its window is shown
+    Unreachable, // no answer in time, or no socket to ask
+    Interrupted, // `interruptFd` became readable first
+};
 
-// For the first copy: listens for the request and reports it. A client is read without blocking, at
-// most the request's length, and dropped after two seconds; anything else is ignored.
+// For a second start: asks the copy that listens on `socketPath` to show its window and waits for its
+// answer, `timeoutMs` at most for everything (connecting, sending and reading). Only a peer of the same
+// user is asked. Ends at once with Interrupted when `interruptFd` (when not -1) becomes readable.
+HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int interruptFd = -1);
+
+// Listens on a socket of the user's own at `socketPath`, made after removing what a dead copy left
+// there; -1 on failure.
+int listenOn(const std::string& socketPath);
+
+// For the first copy: answers second starts on a listening socket (taken over, closed and removed at the
+// end). A client of another user is dropped at once; a client is read without blocking, at most the
+// request's length, and dropped after two seconds; a few are served at once and a new one drops the
+// oldest. When the system runs out of descriptors the listener rests a moment instead of spinning.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
-    explicit InstanceServer(const std::string& socketPath, QObject* parent = nullptr);
+    InstanceServer(int listeningFd, std::string socketPath, QObject* parent = nullptr);
     ~InstanceServer() override;
     bool listening() const { return fd_ >= 0; }
+
+    static constexpr std::size_t maxClients = 8;
+    static constexpr int restMs = 500; // the listener's rest after running out of descriptors
 
 signals:
     void showRequested();
 
 private:
+    class Client;
     void accept();
+    void received(Client* client);
+    void drop(Client* client);
 
     int fd_ = -1;
     std::string path_;
     QSocketNotifier* notifier_ = nullptr;
+    std::deque<Client*> clients_; // oldest first
 };
 
 } // namespace orvanta

@@ -98,19 +98,28 @@ struct WindowFixture {
     FakeOpener opener;
     FakeTray tray;
     FakeHotkey hotkey;
+    std::unique_ptr<DataKeeper> keeper;
     std::unique_ptr<TMainOVForm> window;
 
     std::string folder() const { return dir / "orvanta"; }
     std::string dataFile() const { return dir / "orvanta/ov.data"; }
     std::string configFile() const { return dir / "orvanta/ovconf"; }
 
+    // A main window on the fixture's data folder, before its start-up; `dataWrite` stands in for write(2)
+    // in the data file's saves.
+    TMainOVForm& make(WriteFn dataWrite = {}) {
+        window.reset();
+        keeper = std::make_unique<DataKeeper>(dir.path(), std::move(dataWrite));
+        window = std::make_unique<TMainOVForm>(MainServices{*keeper, clock, texts, boxes, opener, tray, hotkey});
+        return *window;
+    }
+
     // Writes the files (nullptr: none) and runs the start-up.
     TMainOVForm& start(const char* data, const char* config = nullptr) {
         std::filesystem::create_directories(folder());
         if (data) writeFile(dataFile(), data);
         if (config) writeFile(configFile(), config);
-        window = std::make_unique<TMainOVForm>(MainServices{dir.path(), clock, texts, boxes, opener, tray, hotkey});
-        window->FormCreate();
+        make().FormCreate();
         return *window;
     }
 };

@@ -64,7 +64,7 @@ struct MainWindowTest : ::testing::Test, test::WindowFixture {
 };
 
 TEST_F(MainWindowTest, LayoutOfEveryControl) {
-    TMainOVForm w({dir.path(), clock, texts, boxes, opener, tray, hotkey});
+    TMainOVForm& w = make();
     EXPECT_EQ(w.windowTitle(), "Orvanta");
     EXPECT_EQ(w.minimumSize(), QSize(378, 239));
     EXPECT_EQ(w.maximumSize(), QSize(378, 239));

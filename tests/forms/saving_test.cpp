@@ -57,10 +57,7 @@ struct SavingTest : ::testing::Test, test::WindowFixture {
         std::filesystem::create_directories(folder());
         test::writeFile(dataFile(), data);
         test::writeFile(configFile(), config);
-        MainServices services{dir.path(), clock, texts, boxes, opener, tray, hotkey};
-        services.dataWrite = disk.writer();
-        window = std::make_unique<TMainOVForm>(services);
-        window->FormCreate();
+        make(disk.writer()).FormCreate();
         return *window;
     }
     void addProject(const char* title) {
@@ -110,11 +107,11 @@ TEST_F(SavingTest, MinuteSavesBookTheRunningSecondsAndTheSessionGoesOn) {
     ASSERT_TRUE(w.minuteSave->isActive());
     EXPECT_EQ(w.minuteSave->interval(), 60500); // half a second after the session's first whole minute
     clock.advance(60 * 1000 + 700);
-    w.saveChanges(); // what the minute timer does
+    w.minuteSaveTimer(); // what the minute timer does
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 100 3\r\nClient\r\n3600 1860 2\r\n");
     EXPECT_TRUE(w.session().logging());
     clock.advance(61 * 1000);
-    w.saveChanges(); // the next one replaces those figures
+    w.minuteSaveTimer(); // the next one replaces those figures
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 100 3\r\nClient\r\n3600 1921 2\r\n");
     clock.advance(30 * 1000);
     w.StartStopExecute();
@@ -139,15 +136,15 @@ TEST_F(SavingTest, FullDiskIsReportedOnceAndTheFileStaysWhole) {
     for (int i = 0; i < 8; ++i) addProject(("Project " + std::to_string(i)).c_str());
     w.StartStopExecute();
     clock.advance(65 * 1000);
-    w.saveChanges();
-    w.saveChanges();
+    w.minuteSaveTimer();
+    w.minuteSaveTimer();
     EXPECT_EQ(boxes.errors, std::vector<QString>{"Disk full."}); // once, not at every change or minute
     EXPECT_EQ(readFile(dataFile()), twoProjects);                  // whole throughout
     EXPECT_EQ(w.projects().size(), 10u);                           // the table is kept
     EXPECT_TRUE(w.minuteSave->isActive());
 
     disk.full = false; // room again: the next minute saves everything
-    w.saveChanges();
+    w.minuteSaveTimer();
     const std::string saved = readFile(dataFile());
     // Every added project, and the session running on the last one added (the selected row).
     EXPECT_NE(saved.find("Project 0\r\n0 0 0\r\n"), std::string::npos);
@@ -167,7 +164,7 @@ TEST_F(SavingTest, PendingSaveIsTriedAgainEachMinuteWithoutASession) {
     addProject("Owed");
     EXPECT_TRUE(w.minuteSave->isActive()); // a save is owed
     disk.full = false;
-    w.saveChanges();
+    w.minuteSaveTimer();
     EXPECT_NE(readFile(dataFile()).find("Owed"), std::string::npos);
     EXPECT_FALSE(w.minuteSave->isActive()); // nothing owed, nothing running: no more wake-ups
 }

@@ -34,7 +34,7 @@ void settleEnd() {
 struct StartupTest : ::testing::Test, test::WindowFixture {};
 
 TEST_F(StartupTest, FirstStartWithoutAFolder) {
-    window = std::make_unique<TMainOVForm>(MainServices{dir.path(), clock, texts, boxes, opener, tray, hotkey});
+    make();
     window->FormCreate();
     EXPECT_TRUE(test::listFolder(folder()).empty()); // made, still empty
     struct stat st {};
@@ -74,7 +74,7 @@ TEST_F(StartupTest, DamagedDataFile) {
 
 TEST_F(StartupTest, FolderThatCannotBeMade) {
     test::writeFile(dir / "orvanta", "in the way");
-    window = std::make_unique<TMainOVForm>(MainServices{dir.path(), clock, texts, boxes, opener, tray, hotkey});
+    make();
     window->FormCreate();
     EXPECT_EQ(boxes.errors, std::vector<QString>{"I/O error 183."});
     EXPECT_FALSE(window->isVisible());
@@ -224,7 +224,8 @@ TEST_F(StartupTest, EndWhileTheDeleteConfirmationIsOpen) {
     std::filesystem::create_directories(folder());
     test::writeFile(dataFile(), twoProjects);
     test::writeFile(configFile(), "[Main]\r\nselected=1\r\n");
-    TMainOVForm w({dir.path(), clock, texts, realBoxes, opener, tray, hotkey});
+    DataKeeper keeper(dir.path());
+    TMainOVForm w({keeper, clock, texts, realBoxes, opener, tray, hotkey});
     w.FormCreate();
     test::whenModalOpens([&](QWidget&) { w.endProgram(EndRequest::Signal); });
     w.deleteBtnClick();

@@ -79,7 +79,7 @@ TEST_F(TrayTest, PictureFollowsTheSession) {
 
 TEST_F(TrayTest, IconComesFirstAndBringsTheWindowAfterAFailedStart) {
     test::writeFile(dir / "orvanta", "in the way");
-    window = std::make_unique<TMainOVForm>(MainServices{dir.path(), clock, texts, boxes, opener, tray, hotkey});
+    make();
     window->FormCreate();
     EXPECT_TRUE(tray.added);
     EXPECT_FALSE(window->isVisible());

@@ -18,11 +18,12 @@ namespace {
 // selected row and the one pending tick.
 class RecordingView : public SessionView {
 public:
-    explicit RecordingView(const Projects& projects) {
+    explicit RecordingView(const Projects& projects) : projects_(projects) {
         for (const projectDef& p : projects) rows.push_back(p.title);
     }
     int selectedRow() const override { return selected; }
-    void setRowText(int row, const std::string& text) override {
+    void setRowActive(int row, bool active) override {
+        const std::string text = (active ? activePrefix : "") + projects_.at(static_cast<std::size_t>(row)).title;
         rows.at(static_cast<std::size_t>(row)) = text;
         log("row " + std::to_string(row) + " " + text);
     }
@@ -57,6 +58,9 @@ public:
     std::vector<std::string> rows;
     std::vector<std::string> effects;
     std::vector<std::string> clockTexts;
+
+private:
+    const Projects& projects_;
 };
 
 struct SessionTest : ::testing::Test {

@@ -34,19 +34,7 @@ template <class F> int errorCode(F&& action) {
     return 0;
 }
 
-// A write(2) that fails with ENOSPC once `limit` bytes have been written.
-WriteFn fullAfter(std::size_t limit) {
-    auto written = std::make_shared<std::size_t>(0);
-    return [=](int fd, const void* data, std::size_t size) -> ssize_t {
-        if (*written >= limit) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const ssize_t n = ::write(fd, data, std::min(size, limit - *written));
-        if (n > 0) *written += static_cast<std::size_t>(n);
-        return n;
-    };
-}
+using test::fullAfter;
 
 std::vector<std::string> sideFiles(const std::string& folder, const std::string& prefix) {
     std::vector<std::string> found;
@@ -101,6 +89,9 @@ TEST_P(FixtureLoad, LoadsSavesAndKeepsWhatWouldBeLost) {
     EXPECT_EQ(errorCode([&] { file.load(projects); }), c.error);
     EXPECT_EQ(projects, c.loaded);
     EXPECT_EQ(readFile(path), original); // loading never changes the file
+    if (c.error && c.keptAsDamaged) {
+        EXPECT_EQ(sideFiles(dir.path(), "ov.data.damaged-").size(), 1u);
+    }
 
     const SaveReport report = file.save(projects);
     EXPECT_EQ(readFile(path), c.saved);
@@ -109,7 +100,10 @@ TEST_P(FixtureLoad, LoadsSavesAndKeepsWhatWouldBeLost) {
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_TRUE(looksLikeStamp(kept[0].substr(16))) << kept[0];
         EXPECT_EQ(readFile(dir / kept[0]), original);
-        EXPECT_EQ(report.damaged, dir / kept[0]);
+        // A failed load keeps it at once, so that the user can be told where; data after the end
+        // marker is kept when the file is first replaced.
+        EXPECT_EQ(c.error ? file.keptAsDamaged() : report.damaged, dir / kept[0]);
+        EXPECT_EQ(c.error ? report.damaged : file.keptAsDamaged(), "");
     } else {
         EXPECT_TRUE(kept.empty());
         EXPECT_EQ(report.damaged, "");

@@ -118,16 +118,7 @@ TEST(SettingsFile, FailedSavesLeaveTheFileWhole) {
     expectUnableToWrite(path, fixture("ovconf_commented"));
     ::chmod(path.c_str(), 0644);
     for (const std::size_t limit : {0, 1, 40}) {
-        auto written = std::make_shared<std::size_t>(0);
-        expectUnableToWrite(path, fixture("ovconf_commented"), [=](int fd, const void* data, std::size_t size) -> ssize_t {
-            if (*written >= limit) {
-                errno = ENOSPC;
-                return -1;
-            }
-            const ssize_t n = ::write(fd, data, std::min(size, limit - *written));
-            *written += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
-            return n;
-        });
+        expectUnableToWrite(path, fixture("ovconf_commented"), test::fullAfter(limit));
     }
     EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"ovconf"});
 }

@@ -1,12 +1,24 @@
+// The one running copy: the runtime folder, the data folder's guard, the handover and the first copy's
+// answers, also when the folder is removed, named two ways, read-only, or flooded with clients.
+
 #include "single_instance.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +26,9 @@
 
 namespace orvanta {
 namespace {
+
+constexpr uid_t nobody = 65534;
+const bool asRoot = ::geteuid() == 0;
 
 QCoreApplication& application() {
     static int argc = 1;
@@ -23,68 +38,234 @@ QCoreApplication& application() {
     return *app;
 }
 
-// Processes events until `done` or two seconds pass.
-template <class F> bool waitFor(F done) {
+// Processes events until `done` or `ms` pass.
+template <class F> bool waitFor(F done, int ms = 2000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+}
+
+// Runs a second start's handover on another thread while this one answers it.
+HandOver handOverWhileServing(const std::string& path, int timeoutMs = 5000) {
+    auto result = std::async(std::launch::async, [&] { return askFirstCopyToShow(path, timeoutMs); });
+    waitFor([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs + 2000);
+    return result.get();
+}
+
+int connectTo(const std::string& path, bool nonBlocking = false) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Connects to `path`, sends `bytes`, and closes.
 void sendRaw(const std::string& path, const std::string& bytes) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = connectTo(path);
+    ASSERT_GE(fd, 0);
     ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     ::close(fd);
 }
 
+std::string makeFolder(const std::string& path, mode_t mode) {
+    std::filesystem::create_directories(path);
+    ::chmod(path.c_str(), mode);
+    return path;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A runtime folder of the test's own in XDG_RUNTIME_DIR.
+struct PrivateRuntime {
+    test::TempDir dir;
+    std::string folder = makeFolder(dir / "runtime", 0700);
+    test::ScopedEnv xdg{"XDG_RUNTIME_DIR", folder.c_str()};
+};
+
+TEST(RuntimeFolder, TheUsersOwnPrivateFolderOrOneOfTheProgramsOwn) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const test::TempDir&)> xdg; // the value of XDG_RUNTIME_DIR, "" for unset
+        bool used;
+        bool rootOnly = false;
+    };
+    const Case cases[] = {
+        {"private", [](auto& d) { return makeFolder(d / "run", 0700); }, true},
+        {"unset", [](auto&) { return std::string(); }, false},
+        {"relative", [](auto& d) { return makeFolder(d / "run", 0700).substr(1); }, false},
+        {"missing", [](auto& d) { return d / "none"; }, false},
+        {"open to others", [](auto& d) { return makeFolder(d / "run", 0755); }, false},
+        {"not writable (after su)", [](auto& d) { return makeFolder(d / "run", 0500); }, false},
+        {"a symbolic link", [](auto& d) {
+             makeFolder(d / "real", 0700);
+             std::filesystem::create_directory_symlink(d / "real", d / "run");
+             return d / "run";
+         }, false},
+        {"too long for a socket", [](auto& d) { return makeFolder(d / std::string(80, 'r'), 0700); }, false},
+        {"another user's", [](auto& d) {
+             const std::string run = makeFolder(d / "run", 0700);
+             static_cast<void>(::chown(run.c_str(), nobody, nobody));
+             return run;
+         }, false, true},
+    };
+    for (const Case& c : cases) {
+        if (c.rootOnly && !asRoot) {
+            std::printf("skipped (needs root for a second user): %s\n", c.name);
+            continue;
+        }
+        test::TempDir dir;
+        const std::string tmp = makeFolder(dir / "tmp", 01777);
+        const std::string xdg = c.xdg(dir);
+        test::ScopedEnv xdgEnv("XDG_RUNTIME_DIR", xdg.empty() ? nullptr : xdg.c_str());
+        test::ScopedEnv tmpEnv("TMPDIR", tmp.c_str());
+        const std::string own = tmp + "/orvanta-" + std::to_string(::geteuid());
+        const std::string folder = runtimeFolder(31);
+        EXPECT_EQ(folder, c.used ? xdg : own) << c.name;
+        if (!c.used) {
+            EXPECT_EQ(modeOf(own), 0700u) << c.name;
+        }
+    }
+}
+
+TEST(RuntimeFolder, ProgramsOwnFolderThatCannotBeTrustedIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& own)> plant; // what was there before the program
+        const char* why;
+        bool rootOnly = false;
+    };
+    const Case cases[] = {
+        {"made by another user", [](const std::string& own) {
+             makeFolder(own, 0700);
+             static_cast<void>(::chown(own.c_str(), nobody, nobody));
+         }, "belongs to another user", true},
+        {"open to others", [](const std::string& own) { makeFolder(own, 0777); }, "is open to other users"},
+        {"a symbolic link", [](const std::string& own) {
+             const std::string elsewhere = makeFolder(own + "-elsewhere", 0700);
+             std::filesystem::create_directory_symlink(elsewhere, own);
+         }, "is a symbolic link"},
+        {"a file", [](const std::string& own) { test::writeFile(own, ""); }, "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        if (c.rootOnly && !asRoot) {
+            std::printf("skipped (needs root for a second user): %s\n", c.name);
+            continue;
+        }
+        test::TempDir dir;
+        const std::string tmp = makeFolder(dir / "tmp", 01777);
+        const std::string own = tmp + "/orvanta-" + std::to_string(::geteuid());
+        c.plant(own);
+        test::ScopedEnv xdgEnv("XDG_RUNTIME_DIR", nullptr);
+        test::ScopedEnv tmpEnv("TMPDIR", tmp.c_str());
+        std::string why;
+        EXPECT_EQ(runtimeFolder(31, &why), "") << c.name;
+        EXPECT_EQ(why, own + " " + c.why) << c.name;
+    }
+}
+
 TEST(InstanceLock, OneHolderPerDataFolder) {
+    PrivateRuntime runtime;
     test::TempDir dir;
     const std::string folder = dir / "share/orvanta";
     auto first = std::make_unique<InstanceLock>();
     EXPECT_TRUE(first->claim(folder));
-    struct stat st {};
-    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(first->socketPath().rfind(runtime.folder + "/orvanta-", 0), 0u) << first->socketPath();
+    EXPECT_TRUE(first->warnings().empty());
     InstanceLock second;
     EXPECT_FALSE(second.claim(folder));
     InstanceLock elsewhere;
     EXPECT_TRUE(elsewhere.claim(dir / "other/orvanta"));
-    first.reset(); // the lock goes with its holder, whatever the file says
+    EXPECT_NE(elsewhere.socketPath(), first->socketPath());
+    first.reset(); // the locks go with their holder, whatever the files say
     InstanceLock third;
     EXPECT_TRUE(third.claim(folder));
 }
 
-TEST(InstanceLock, FolderThatCannotBeMadeDoesNotStopTheProgram) {
+TEST(InstanceLock, TheSameFolderNamedTwoWaysIsOneFolder) {
+    PrivateRuntime runtime;
     test::TempDir dir;
-    test::writeFile(dir / "orvanta", "a file");
-    InstanceLock lock;
-    EXPECT_TRUE(lock.claim(dir / "orvanta"));
+    std::filesystem::create_directories(dir / "share");
+    std::filesystem::create_directory_symlink(dir / "share", dir / "link");
+    InstanceLock first;
+    ASSERT_TRUE(first.claim(dir / "share/orvanta"));
+    for (const std::string& other : {dir / "link/orvanta", dir / "share/./orvanta", dir / "share/../share/orvanta"}) {
+        InstanceLock second;
+        EXPECT_FALSE(second.claim(other)) << other;
+        EXPECT_EQ(second.socketPath(), first.socketPath()) << other;
+    }
 }
 
-TEST(InstanceSocket, PathFromTheDataFolder) {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
-    const std::string a = instanceSocketPath("/home/u/.local/share/orvanta");
-    EXPECT_EQ(a.rfind("/run/user/1000/orvanta-", 0), 0u) << a;
-    EXPECT_EQ(a, instanceSocketPath("/home/u/.local/share/orvanta"));
-    EXPECT_NE(a, instanceSocketPath("/home/v/.local/share/orvanta"));
-    ::setenv("XDG_RUNTIME_DIR", ("/" + std::string(120, 'r')).c_str(), 1); // too long for a socket
-    EXPECT_EQ(instanceSocketPath("/x").rfind("/tmp/orvanta-" + std::to_string(::getuid()) + "-", 0), 0u);
-    old ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+TEST(InstanceLock, RemovedDataFolderDoesNotOpenTheDoorToASecondCopy) {
+    PrivateRuntime runtime;
+    test::TempDir dir;
+    const std::string folder = dir / "share/orvanta";
+    InstanceLock first;
+    ASSERT_TRUE(first.claim(folder));
+    std::filesystem::remove_all(folder);
+    InstanceLock second;
+    EXPECT_FALSE(second.claim(folder));
+    first.renew(folder); // the first copy made the folder again: guarded there too
+    EXPECT_TRUE(std::filesystem::exists(folder + "/orvanta.lock"));
 }
 
-TEST(InstanceServer, ShowsOnTheOneRequestOnly) {
+// The guard in the data folder alone: the runtime folder cannot be made (a temporary folder that the
+// user may not write, and no XDG_RUNTIME_DIR). Runs as "nobody" when the tests run as root.
+struct DataFolderOnly {
+    test::TempDir dir;
+    std::string tmp = makeFolder(dir / "tmp", 0555);
+    test::ScopedEnv xdg{"XDG_RUNTIME_DIR", nullptr};
+    test::ScopedEnv tmpEnv{"TMPDIR", tmp.c_str()};
+    std::string folder = makeFolder(dir / "share/orvanta", 0700);
+    void handToTheUser(const std::string& path) {
+        if (asRoot) static_cast<void>(::chown(path.c_str(), nobody, nobody));
+    }
+};
+
+TEST(InstanceLock, LockFileThatMayOnlyBeReadStillGuards) {
+    DataFolderOnly d;
+    const std::string lock = d.folder + "/orvanta.lock";
+    test::writeFile(lock, "");
+    ::chmod(lock.c_str(), 0444);
+    d.handToTheUser(lock);
+    d.handToTheUser(d.folder);
+    const int rc = test::runUnprivileged([&] {
+        InstanceLock first, second;
+        if (!first.claim(d.folder)) return 1;
+        if (second.claim(d.folder)) return 2; // two copies would run
+        return first.warnings().size() == 1 ? 0 : 3; // only the runtime folder is reported
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(InstanceLock, NoLockAtAllIsSaidAndTheProgramRuns) {
+    DataFolderOnly d;
+    ::chmod(d.folder.c_str(), 0555); // no lock file can be made
+    const int rc = test::runUnprivileged([&] {
+        InstanceLock lock;
+        if (!lock.claim(d.folder)) return 1;
+        if (lock.warnings().size() != 2) return 2;
+        return lock.warnings()[1] == "no lock can be had on " + d.folder +
+                                         ", so a second start of Orvanta will not be detected" ? 0 : 3;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(InstanceServer, AnswersTheOneRequestOnly) {
     application();
-    test::TempDir dir;
-    const std::string path = dir / "orvanta.socket";
+    PrivateRuntime runtime;
+    const std::string path = runtime.folder + "/orvanta.socket";
     test::writeFile(path, "left by a copy that died");
-    InstanceServer server(path);
+    InstanceServer server(listenOn(path), path);
     ASSERT_TRUE(server.listening());
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -93,22 +274,132 @@ TEST(InstanceServer, ShowsOnTheOneRequestOnly) {
     int shown = 0;
     QObject::connect(&server, &InstanceServer::showRequested, [&] { ++shown; });
 
-    EXPECT_TRUE(askFirstCopyToShow(path));
-    EXPECT_TRUE(waitFor([&] { return shown == 1; }));
+    EXPECT_EQ(handOverWhileServing(path), HandOver::Shown);
+    EXPECT_EQ(shown, 1);
     for (const std::string& other : {std::string("orvanta: quit\n"), std::string(showRequest) + "x",
                                      std::string("orvanta: sh"), std::string(100000, 'x'), std::string()}) {
         sendRaw(path, other);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     }
-    waitFor([] { return false; }); // let every client be read
+    waitFor([] { return false; }, 2500); // let every client be read or dropped
     EXPECT_EQ(shown, 1);
-    EXPECT_TRUE(askFirstCopyToShow(path));
-    EXPECT_TRUE(waitFor([&] { return shown == 2; }));
+    EXPECT_EQ(handOverWhileServing(path), HandOver::Shown);
+    EXPECT_EQ(shown, 2);
 }
 
-TEST(InstanceServer, NobodyListening) {
-    test::TempDir dir;
-    EXPECT_FALSE(askFirstCopyToShow(dir / "none.socket")); // gives up after its retries
+TEST(HandOver, EveryWaitIsBounded) {
+    PrivateRuntime runtime;
+    const std::string path = runtime.folder + "/orvanta.socket";
+    struct Case {
+        const char* name;
+        std::function<std::vector<int>()> setUp; // descriptors to close afterwards
+        HandOver expected;
+        int timeoutMs = 300;
+    };
+    const Case cases[] = {
+        {"nobody listens", [] { return std::vector<int>{}; }, HandOver::Unreachable},
+        {"a listener that never answers", [&] { return std::vector<int>{listenOn(path)}; }, HandOver::Unreachable},
+        {"a listener whose queue is full", [&] {
+             std::vector<int> fds{listenOn(path)};
+             for (int fd; fds.size() < 200 && (fd = connectTo(path, true)) >= 0;) fds.push_back(fd);
+             return fds;
+         }, HandOver::Unreachable},
+        {"an end signal while waiting", [&] {
+             int ends[2];
+             EXPECT_EQ(::pipe(ends), 0);
+             EXPECT_EQ(::write(ends[1], "x", 1), 1);
+             return std::vector<int>{listenOn(path), ends[0], ends[1]};
+         }, HandOver::Interrupted, 60000},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> fds = c.setUp();
+        const int interrupt = fds.size() == 3 ? fds[1] : -1;
+        EXPECT_EQ(askFirstCopyToShow(path, c.timeoutMs, interrupt), c.expected) << c.name;
+        for (const int fd : fds) ::close(fd);
+        ::unlink(path.c_str());
+    }
+    EXPECT_EQ(askFirstCopyToShow("", 60000), HandOver::Unreachable); // no trusted folder: nobody to ask
+}
+
+TEST(InstanceServer, FloodOfSilentClientsDoesNotShutOutTheNextStart) {
+    application();
+    PrivateRuntime runtime;
+    const std::string path = runtime.folder + "/orvanta.socket";
+    InstanceServer server(listenOn(path), path);
+    int shown = 0;
+    QObject::connect(&server, &InstanceServer::showRequested, [&] { ++shown; });
+    std::vector<int> silent;
+    for (int i = 0; i < 100; ++i) {
+        silent.push_back(connectTo(path, true));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(handOverWhileServing(path), HandOver::Shown);
+    EXPECT_EQ(shown, 1);
+    for (const int fd : silent) ::close(fd);
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+TEST(InstanceServer, RunningOutOfDescriptorsRestsInsteadOfSpinning) {
+    application();
+    PrivateRuntime runtime;
+    const std::string path = runtime.folder + "/orvanta.socket";
+    InstanceServer server(listenOn(path), path);
+    int shown = 0;
+    QObject::connect(&server, &InstanceServer::showRequested, [&] { ++shown; });
+    const int waiting = connectTo(path, true); // a client that the server cannot accept yet
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    const double before = threadCpuSeconds();
+    QEventLoop loop; // a second of the event loop, sleeping unless something is to be done
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double busy = threadCpuSeconds() - before;
+    for (const int fd : fillers) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_LT(busy, 0.5) << "the server spun on a listener it could not accept from";
+
+    EXPECT_EQ(handOverWhileServing(path), HandOver::Shown); // and it serves again once there is room
+    EXPECT_EQ(shown, 1);
+    ::close(waiting);
+}
+
+TEST(InstanceServer, ClientOfAnotherUserIsNotServed) {
+    if (!asRoot) GTEST_SKIP() << "needs root for a second user";
+    application();
+    test::TempDir dir; // open to all, so that another user can reach the socket
+    const std::string path = dir / "orvanta.socket";
+    InstanceServer server(listenOn(path), path);
+    ::chmod(path.c_str(), 0666);
+    int shown = 0;
+    QObject::connect(&server, &InstanceServer::showRequested, [&] { ++shown; });
+    auto answered = std::async(std::launch::async, [&] {
+        return test::runUnprivileged([&] {
+            const int fd = connectTo(path);
+            if (fd < 0) return 2;
+            static_cast<void>(::send(fd, showRequest, sizeof showRequest - 1, MSG_NOSIGNAL));
+            ::shutdown(fd, SHUT_WR);
+            pollfd p{fd, POLLIN, 0};
+            char answer[32];
+            const bool got = ::poll(&p, 1, 1000) == 1 && ::recv(fd, answer, sizeof answer, 0) > 0;
+            return got ? 1 : 0;
+        });
+    });
+    waitFor([&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000);
+    EXPECT_EQ(answered.get(), 0);
+    EXPECT_EQ(shown, 0);
 }
 
 } // namespace

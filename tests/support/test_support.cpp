@@ -1,8 +1,10 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <grp.h>
 #include <sstream>
 #include <stdexcept>
@@ -49,6 +51,28 @@ void writeFile(const std::string& path, std::string_view bytes) {
 std::string fixturePath(std::string_view name) { return std::string(ORVANTA_FIXTURES) + "/" + std::string(name); }
 
 std::string fixture(std::string_view name) { return readFile(fixturePath(name)); }
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() { had_ ? ::setenv(name_.c_str(), old_.c_str(), 1) : ::unsetenv(name_.c_str()); }
+
+std::function<long(int, const void*, std::size_t)> fullAfter(std::size_t limit) {
+    auto written = std::make_shared<std::size_t>(0);
+    return [=](int fd, const void* data, std::size_t size) -> long {
+        if (*written >= limit) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = ::write(fd, data, std::min(size, limit - *written));
+        if (n > 0) *written += static_cast<std::size_t>(n);
+        return n;
+    };
+}
 
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;

@@ -28,6 +28,22 @@ void writeFile(const std::string& path, std::string_view bytes);
 std::string fixture(std::string_view name); // bytes of tests/model/fixtures/<name>
 std::string fixturePath(std::string_view name);
 
+// Sets an environment variable (unsets it for nullptr) until the end of the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_;
+};
+
+// A write(2) for saves that fails with ENOSPC once `limit` bytes have been written through it.
+std::function<long(int fd, const void* data, std::size_t size)> fullAfter(std::size_t limit);
+
 // Names in `folder`, sorted.
 std::vector<std::string> listFolder(const std::string& folder);
 

@@ -1,0 +1,131 @@
+#include "data_keeper.h"
+
+#include "errors.h"
+#include "safe_save.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace orvanta {
+
+DataKeeper::DataKeeper(std::string dataHome, WriteFn dataWrite, ProjectFile::Now now)
+    : dataHome_(std::move(dataHome)), folder_(dataFolderPath(dataHome_)), dataWrite_(std::move(dataWrite)),
+      now_(std::move(now)) {}
+
+DataKeeper::~DataKeeper() = default;
+
+void DataKeeper::say(const std::string& text, bool error) const {
+    if (tell_) {
+        tell_(text, error);
+        return;
+    }
+    std::fprintf(stderr, "Orvanta: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+// The one running copy
+
+bool DataKeeper::claim() {
+    if (!lock_.claim(folder_)) return false;
+    for (const std::string& warning : lock_.warnings()) std::fprintf(stderr, "Orvanta: %s.\n", warning.c_str());
+    std::fflush(stderr);
+    return true;
+}
+
+HandOver DataKeeper::handOver(int timeoutMs, int interruptFd) const {
+    return askFirstCopyToShow(lock_.socketPath(), timeoutMs, interruptFd);
+}
+
+void DataKeeper::listen() {
+    server_ = std::make_unique<InstanceServer>(lock_.takeListener(), lock_.socketPath());
+    connect(server_.get(), &InstanceServer::showRequested, this, &DataKeeper::showRequested);
+}
+
+// Start-up
+
+void DataKeeper::openFolder() {
+    setupDataFolder(fileNames_, dataHome_);
+    folderId_ = folderId();
+    dataFile_.emplace(fileNames_.dataFile, dataWrite_, now_);
+    removeStaleTempFilesOf(fileNames_.dataFile); // left by saves that a crash cut short
+    removeStaleTempFilesOf(fileNames_.configFile);
+}
+
+void DataKeeper::loadTable(Projects& projects) { dataFile_->load(projects); }
+
+std::string DataKeeper::keptAsDamaged() const { return dataFile_ ? dataFile_->keptAsDamaged() : ""; }
+
+StoredSettings DataKeeper::loadSettings() {
+    const StoredSettings stored = loadSettingsFile(fileNames_.configFile);
+    settingsOurs_ = true;
+    return stored;
+}
+
+// Saving
+
+std::optional<DataKeeper::FolderId> DataKeeper::folderId() const {
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0) return std::nullopt;
+    return FolderId{st.st_dev, st.st_ino};
+}
+
+void DataKeeper::ensureFolder() {
+    const std::optional<FolderId> now = folderId();
+    if (now && now == folderId_) return;
+    // Removed while the program runs (and perhaps made again by a second start): made again when
+    // missing, and guarded again.
+    if (!now) setupDataFolder(fileNames_, dataHome_);
+    lock_.renew(folder_);
+    folderId_ = folderId();
+}
+
+void DataKeeper::saveTable(const Projects& projects, const RecordOverride* running) {
+    ensureFolder();
+    const SaveReport report = dataFile_->save(projects, running);
+    owed_ = false;
+    lastSaveError_ = 0;
+    if (!report.conflict.empty())
+        say("ov.data was changed by another program; that version is kept as " + fileNameOf(report.conflict) + ".", false);
+}
+
+void DataKeeper::saveChanges(const Projects& projects, const RecordOverride* running) {
+    if (!dataFile_) return;
+    owed_ = true;
+    try {
+        saveTable(projects, running);
+    } catch (const IOError& e) {
+        if (e.code() != lastSaveError_) {
+            lastSaveError_ = e.code();
+            say(withFullStop(e.what()), true);
+        }
+    }
+}
+
+bool DataKeeper::settingsMayBeWritten() const { return dataFile_ && settingsOurs_; }
+
+void DataKeeper::saveSettings(const StoredSettings& values) {
+    ensureFolder();
+    saveSettingsFile(fileNames_.configFile, values);
+}
+
+void DataKeeper::settingsConfirmed(const StoredSettings& values) {
+    settingsOurs_ = true;
+    if (settingsMayBeWritten()) saveSettings(values);
+}
+
+void DataKeeper::writeBoth(const Projects& projects, const RecordOverride* running, const StoredSettings& values) {
+    // Each on its own: a failure is told and the other file is still written.
+    try {
+        if (dataFile_) saveTable(projects, running);
+    } catch (const std::exception& e) {
+        say(withFullStop(e.what()), true);
+    }
+    try {
+        if (settingsMayBeWritten()) saveSettings(values);
+    } catch (const std::exception& e) {
+        say(withFullStop(e.what()), true);
+    }
+}
+
+} // namespace orvanta

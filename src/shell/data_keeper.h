@@ -1,0 +1,102 @@
+#pragma once
+// The keeper of the data folder: its two files, its lock and its socket, what is owed to disk and what
+// was last reported. It needs no window: the window tells it that the table changed, that a minute is
+// due and that the program ends, and tells the user what the keeper has to say.
+
+#include "SHFolder.h"
+#include "project_file.h"
+#include "settings.h"
+#include "single_instance.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace orvanta {
+
+class DataKeeper : public QObject {
+    Q_OBJECT
+public:
+    // `dataHome` is the user's data folder, in which the program's own folder lives. `dataWrite` stands
+    // in for write(2) in the data file's saves and `now` for the wall clock, in tests.
+    explicit DataKeeper(std::string dataHome, WriteFn dataWrite = {}, ProjectFile::Now now = {});
+    ~DataKeeper() override;
+
+    // How the keeper speaks to the user: a notice, or an error when `error`. Until it is set, standard error.
+    using Tell = std::function<void(const std::string& text, bool error)>;
+    void setTell(Tell tell) { tell_ = std::move(tell); }
+
+    // The one running copy, before any window opens. True when this start now guards the data folder
+    // (what the user should know about the guard is said on standard error); false when another copy does.
+    bool claim();
+    // For a second start: asks the copy that guards the folder to show its window (askFirstCopyToShow).
+    HandOver handOver(int timeoutMs, int interruptFd) const;
+    // From the event loop's start on, second starts are answered: each asks for the window.
+    void listen();
+    const std::string& dataFolder() const { return folder_; }
+
+    // Start-up. Finds the data folder (made with mode 0700 when missing) and sets the file names, then
+    // removes what interrupted saves left; IOError when the folder cannot be made.
+    void openFolder();
+    // Appends the data file's records to `projects`. On failure the records read before it stay and the
+    // error propagates; keptAsDamaged() then names the side file that holds the file as it was.
+    void loadTable(Projects& projects);
+    std::string keptAsDamaged() const;
+    // The settings file's values (its defaults when it is missing or unreadable). From now on the
+    // settings may be written.
+    StoredSettings loadSettings();
+
+    // While the program runs: the data file is saved, `running` (the running session's record as a stop
+    // would leave it, or none) in place of its row. A failed save is told once per cause and owed until a
+    // save goes through.
+    void tableChanged(const Projects& projects, const RecordOverride* running) { saveChanges(projects, running); }
+    void minuteDue(const Projects& projects, const RecordOverride* running) { saveChanges(projects, running); }
+    bool saveOwed() const { return owed_; }
+    // The settings dialog closed with OK: the settings may be written from now on, and are written at
+    // once. SettingsWriteError when they cannot be.
+    void settingsConfirmed(const StoredSettings& values);
+
+    // The end of the program, or the session manager's commit request: both files are written, each
+    // failure told on its own. A file that start-up did not read is never replaced by what start-up left
+    // (no folder: nothing at all; settings neither read nor confirmed: no settings file).
+    void writeBoth(const Projects& projects, const RecordOverride* running, const StoredSettings& values);
+
+    const FileNames& fileNames() const { return fileNames_; }
+
+signals:
+    void showRequested();
+
+private:
+    void saveChanges(const Projects& projects, const RecordOverride* running);
+    void saveTable(const Projects& projects, const RecordOverride* running);
+    void saveSettings(const StoredSettings& values);
+    bool settingsMayBeWritten() const;
+    struct FolderId {
+        dev_t device;
+        ino_t inode;
+        friend bool operator==(const FolderId&, const FolderId&) = default;
+    };
+    std::optional<FolderId> folderId() const;
+    void ensureFolder();
+    void say(const std::string& text, bool error) const;
+
+    std::string dataHome_;
+    std::string folder_; // the program's own folder in dataHome_
+    WriteFn dataWrite_;
+    ProjectFile::Now now_;
+    Tell tell_;
+    InstanceLock lock_;
+    std::unique_ptr<InstanceServer> server_;
+    FileNames fileNames_;
+    std::optional<ProjectFile> dataFile_; // set once the data folder is found
+    std::optional<FolderId> folderId_;    // the data folder that the lock in it guards
+    bool settingsOurs_ = false;     // read at start-up or confirmed in the dialog: may be written
+    bool owed_ = false;             // the table differs from the data file: a save is owed
+    int lastSaveError_ = 0;         // the cause of the failed save last told, 0 after a save went through
+};
+
+} // namespace orvanta

@@ -1,0 +1,197 @@
+// The keeper of the data folder, without any window: start-up, saves and what it tells, the end, and
+// the guard of the one running copy.
+
+#include "data_keeper.h"
+#include "errors.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvanta {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+constexpr const char* twoProjects = "Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n";
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A keeper on a data home of its own, with a disk that can be made full and a record of what it told.
+struct KeeperTest : ::testing::Test {
+    test::TempDir dir;
+    std::string runtime = [this] {
+        std::filesystem::create_directories(dir / "runtime");
+        ::chmod((dir / "runtime").c_str(), 0700);
+        return dir / "runtime";
+    }();
+    test::ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.c_str()};
+    bool full = false;
+    std::vector<std::pair<std::string, bool>> told; // text, error
+    std::unique_ptr<DataKeeper> keeper = make(dir / "share");
+
+    std::unique_ptr<DataKeeper> make(const std::string& home) {
+        auto k = std::make_unique<DataKeeper>(home, [this](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (!full) return ::write(fd, data, size);
+            errno = ENOSPC;
+            return -1;
+        });
+        k->setTell([this](const std::string& text, bool error) { told.emplace_back(text, error); });
+        return k;
+    }
+    std::string folder() const { return dir / "share/orvanta"; }
+    std::string dataFile() const { return dir / "share/orvanta/ov.data"; }
+    Projects start(const char* data) {
+        std::filesystem::create_directories(folder());
+        writeFile(dataFile(), data);
+        keeper->openFolder();
+        Projects projects;
+        keeper->loadTable(projects);
+        return projects;
+    }
+};
+
+TEST_F(KeeperTest, StartsOnItsOwnFolderAndClearsWhatInterruptedSavesLeft) {
+    // ov.data is a link to a file in another folder; saves of it write their temporary files there.
+    std::filesystem::create_directories(folder());
+    std::filesystem::create_directories(dir / "synced");
+    writeFile(dir / "synced/projects.txt", twoProjects);
+    std::filesystem::create_symlink(dir / "synced/projects.txt", dataFile());
+    for (const char* name : {"synced/.projects.txt.tmp-a1B2c3", "share/orvanta/.ov.data.tmp-Zz9Yy8",
+                             "share/orvanta/.ovconf.tmp-000000", "synced/.other.txt.tmp-a1B2c3", "synced/notes.txt"})
+        writeFile(dir / name, "left");
+    keeper->openFolder();
+    EXPECT_EQ(keeper->fileNames().dataFile, dataFile());
+    EXPECT_EQ(keeper->fileNames().configFile, folder() + "/ovconf");
+    EXPECT_EQ(test::listFolder(dir / "synced"),
+              (std::vector<std::string>{".other.txt.tmp-a1B2c3", "notes.txt", "projects.txt"}));
+    EXPECT_EQ(test::listFolder(folder()), std::vector<std::string>{"ov.data"});
+}
+
+TEST_F(KeeperTest, MakesAMissingFolderPrivate) {
+    keeper->openFolder();
+    EXPECT_EQ(modeOf(dir / "share"), 0700u);
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    EXPECT_TRUE(test::listFolder(folder()).empty()); // no file until there is something to save
+}
+
+TEST_F(KeeperTest, FailedSaveIsToldOncePerCauseAndOwedUntilOneGoesThrough) {
+    Projects projects = start(twoProjects);
+    projects.push_back({"Added", 0, 0, 0});
+    full = true;
+    keeper->tableChanged(projects, nullptr);
+    keeper->minuteDue(projects, nullptr);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{{"Disk full.", true}}));
+    EXPECT_TRUE(keeper->saveOwed());
+    EXPECT_EQ(readFile(dataFile()), twoProjects);
+
+    full = false;
+    const RecordOverride running{1, {"Client", 3600, 1860, 2}};
+    keeper->minuteDue(projects, &running);
+    EXPECT_FALSE(keeper->saveOwed());
+    EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 100 3\r\nClient\r\n3600 1860 2\r\nAdded\r\n0 0 0\r\n");
+
+    full = true; // the same cause after a save went through is told again
+    keeper->tableChanged(projects, nullptr);
+    EXPECT_EQ(told.size(), 2u);
+    keeper->writeBoth(projects, nullptr, StoredSettings{}); // and the end tells its own failure
+    EXPECT_EQ(told.size(), 3u);
+    EXPECT_EQ(told.back().first, "Disk full.");
+}
+
+TEST_F(KeeperTest, ChangeByAnotherProgramIsToldAsANotice) {
+    Projects projects = start(twoProjects);
+    writeFile(dataFile(), "Edited elsewhere\r\n0 0 0\r\n");
+    keeper->tableChanged(projects, nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first.rfind("ov.data was changed by another program; that version is kept as ov.data.conflict-", 0), 0u);
+    EXPECT_FALSE(told[0].second);
+    EXPECT_EQ(readFile(dataFile()), twoProjects);
+}
+
+TEST_F(KeeperTest, SettingsAreWrittenOnlyOnceTheyAreTheProgramsOwn) {
+    Projects projects = start(twoProjects);
+    const std::string config = folder() + "/ovconf";
+    StoredSettings values;
+    values.selected = 1;
+    keeper->writeBoth(projects, nullptr, values); // neither read nor confirmed
+    EXPECT_FALSE(std::filesystem::exists(config));
+    keeper->settingsConfirmed(values);
+    EXPECT_NE(readFile(config).find("selected=1"), std::string::npos);
+
+    // Without the data folder nothing is written, also after the dialog's OK.
+    writeFile(dir / "other", "a file where the home should be");
+    auto homeless = make(dir / "other");
+    EXPECT_THROW(homeless->openFolder(), IOError);
+    homeless->settingsConfirmed(values);
+    homeless->writeBoth(projects, nullptr, values);
+    EXPECT_EQ(readFile(dir / "other"), "a file where the home should be");
+}
+
+TEST_F(KeeperTest, FailedLoadNamesTheFileAsItWas) {
+    const std::string damaged = "Report\r\n36000 100 3\r\nClient\r\nseven 1800 1\r\n";
+    std::filesystem::create_directories(folder());
+    writeFile(dataFile(), damaged);
+    keeper->openFolder();
+    Projects projects;
+    EXPECT_THROW(keeper->loadTable(projects), IOError);
+    EXPECT_EQ(projects.size(), 1u);
+    const std::string kept = keeper->keptAsDamaged();
+    EXPECT_EQ(kept.rfind(dataFile() + ".damaged-", 0), 0u) << kept;
+    EXPECT_EQ(readFile(kept), damaged);
+}
+
+TEST_F(KeeperTest, RemovedFolderIsMadeAgainAndStaysGuarded) {
+    ASSERT_TRUE(keeper->claim());
+    Projects projects = start(twoProjects);
+    std::filesystem::remove_all(folder());
+
+    auto second = make(dir / "share");
+    EXPECT_FALSE(second->claim()); // a removed folder opens no door to a second copy
+
+    projects.push_back({"After", 0, 0, 0});
+    keeper->tableChanged(projects, nullptr);
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    EXPECT_EQ(readFile(dataFile()), std::string(twoProjects) + "After\r\n0 0 0\r\n");
+    EXPECT_TRUE(std::filesystem::exists(folder() + "/orvanta.lock"));
+    EXPECT_TRUE(told.empty());
+}
+
+TEST_F(KeeperTest, SecondStartIsHandedOverHoweverTheFolderIsNamed) {
+    static int argc = 1;
+    static char name[] = "shell_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    ASSERT_TRUE(keeper->claim());
+    keeper->listen();
+    int shown = 0;
+    QObject::connect(keeper.get(), &DataKeeper::showRequested, [&] { ++shown; });
+    std::filesystem::create_directory_symlink(dir / "share", dir / "link");
+    for (const std::string& home : {dir / "share", dir / "share/", dir / "/share//", dir / "link"}) {
+        auto second = make(home);
+        ASSERT_FALSE(second->claim()) << home;
+        EXPECT_EQ(second->dataFolder().find("//"), std::string::npos) << second->dataFolder();
+        auto handOver = std::async(std::launch::async, [&] { return second->handOver(5000, -1); });
+        QElapsedTimer timer;
+        timer.start();
+        while (handOver.wait_for(std::chrono::seconds(0)) != std::future_status::ready && timer.elapsed() < 7000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(handOver.get(), HandOver::Shown) << home;
+    }
+    EXPECT_EQ(shown, 4);
+}
+
+} // namespace
+} // namespace orvanta
