@@ -49,6 +49,16 @@ check "records read before the damage are written" same_bytes "$WORK/damaged/orv
 kept=("$WORK"/damaged/orvanta/ov.data.damaged-*)
 check "the damaged file is kept as it was" same_bytes "${kept[0]}" "$FIXTURES/bad_number.data"
 
+# A title of ten million bytes: the window answers at once, and the title is written back whole.
+mkdir -p "$WORK/huge/orvanta"
+{ head -c 10000000 /dev/zero | tr '\0' 'T'; printf '\r\n0 0 0\r\nSmall\r\n0 0 0\r\n'; } >"$WORK/huge/orvanta/ov.data"
+cp "$WORK/huge/orvanta/ov.data" "$WORK/expected"
+run_app huge
+check "a title of ten million bytes: the window shows" wait_until 20 window_viewable Orvanta
+end_with TERM "$APP_PID"
+check "a title of ten million bytes: the end is in order" [ "$RC" = 0 ]
+check "a title of ten million bytes: written back byte for byte" same_bytes "$WORK/huge/orvanta/ov.data" "$WORK/expected"
+
 # A folder that cannot be made: nothing is written anywhere.
 mkdir -p "$WORK/blocked"
 echo "not a folder" >"$WORK/blocked/orvanta"

@@ -22,17 +22,25 @@ namespace orvanta::test {
 // Records each box; confirmations are answered from a queue (OK when it is empty).
 class FakeBoxes : public MessageBoxes {
 public:
-    void showMessage(const QString& text) override { messages.push_back(text); }
+    void showMessage(const QString& text) override {
+        messages.push_back(text);
+        shown.push_back(text);
+    }
     bool confirm(const QString& text) override {
         confirmations.push_back(text);
+        shown.push_back(text);
         if (answers.empty()) return true;
         const bool answer = answers.front();
         answers.pop_front();
         return answer;
     }
-    void showError(const QString& text) override { errors.push_back(text); }
+    void showError(const QString& text) override {
+        errors.push_back(text);
+        shown.push_back(text);
+    }
 
     std::vector<QString> messages, confirmations, errors;
+    std::vector<QString> shown; // every box, in order
     std::deque<bool> answers;
 };
 

@@ -57,6 +57,14 @@ TEST_F(StartupTest, DamagedDataFile) {
     const std::string damaged = "Report\r\n36000 5400 3\r\nClient\r\nseven 1800 1\r\n";
     TMainOVForm& w = start(damaged.c_str(), "[Main]\r\nselected=0\r\n");
     EXPECT_EQ(boxes.errors, std::vector<QString>{"Invalid numeric input."});
+    // Then, before anything replaces the file, where it went.
+    std::vector<std::string> keptAtOnce;
+    for (const std::string& name : test::listFolder(folder()))
+        if (name.rfind("ov.data.damaged-", 0) == 0) keptAtOnce.push_back(name);
+    ASSERT_EQ(keptAtOnce.size(), 1u);
+    const QString where = QString::fromStdString("The file as it was is kept as " + keptAtOnce[0] + ".");
+    EXPECT_EQ(boxes.shown, (std::vector<QString>{"Invalid numeric input.", where}));
+    EXPECT_EQ(boxes.messages, std::vector<QString>{where}); // a plain box
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(hotkey.calls.empty());
     EXPECT_EQ(w.projectSelect->count(), 1); // the records read before the damage, each with its row
@@ -70,6 +78,39 @@ TEST_F(StartupTest, DamagedDataFile) {
         if (name.rfind("ov.data.damaged-", 0) == 0) kept.push_back(name);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(readFile(folder() + "/" + kept[0]), damaged);
+}
+
+TEST_F(StartupTest, DamagedDataFileDuringAnEndFromOutside) {
+    std::filesystem::create_directories(folder());
+    test::writeFile(dataFile(), "Report\r\nlots 0 0\r\n");
+    TMainOVForm& w = make();
+    w.endProgram(EndRequest::Signal); // came while start-up ran
+    testing::internal::CaptureStderr();
+    w.FormCreate();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    settleEnd();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_NE(printed.find("Orvanta: Invalid numeric input.\nOrvanta: The file as it was is kept as ov.data.damaged-"),
+              std::string::npos) << printed;
+    w.FormDestroy();
+}
+
+TEST_F(StartupTest, TitleOfMillionsOfBytesIsShownByItsHead) {
+    const std::string huge(10'000'000, 'T');
+    const std::string data = huge + "\r\n0 0 0\r\nSmall\r\n0 0 0\r\n";
+    TMainOVForm& w = start(data.c_str(), "[Main]\r\nselected=0\r\n");
+    const QString head(256, 'T');
+    EXPECT_EQ(w.projectSelect->item(0)->text(), head);
+    EXPECT_EQ(w.tempInfo->text(), head);
+    w.StartStopExecute();
+    EXPECT_EQ(w.projectSelect->item(0)->text(), "(Active) " + head);
+    w.StartStopExecute();
+    EXPECT_EQ(w.projectSelect->item(0)->text(), head);
+    boxes.answers.push_back(false);
+    w.deleteBtnClick();
+    EXPECT_EQ(boxes.confirmations, std::vector<QString>{"Delete " + head});
+    w.FormDestroy();
+    EXPECT_EQ(readFile(dataFile()), huge + "\r\n0 0 1\r\nSmall\r\n0 0 0\r\n"); // stored whole
 }
 
 TEST_F(StartupTest, FolderThatCannotBeMade) {

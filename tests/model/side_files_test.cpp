@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanta {
 
@@ -80,6 +81,17 @@ TEST_F(SideFileTest, EveryKindOfOutsideChangeCounts) {
              Case{"replaced by rename", [](const std::string& p) {
                       writeFile(p + ".new", "Mine\r\n0 0 0\r\n");
                       ::rename((p + ".new").c_str(), p.c_str());
+                  }, true},
+             Case{"rewritten in place, size and times set back", [](const std::string& p) {
+                      // As dd conv=notrunc and touch -r would: only the change time tells.
+                      struct stat before {};
+                      ::stat(p.c_str(), &before);
+                      ::usleep(20 * 1000); // past the file system clock's grain
+                      const int fd = ::open(p.c_str(), O_WRONLY);
+                      EXPECT_EQ(::pwrite(fd, "Ours", 4, 0), 4);
+                      ::close(fd);
+                      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                      ::utimensat(AT_FDCWD, p.c_str(), times, 0);
                   }, true},
              Case{"deleted", [](const std::string& p) { ::unlink(p.c_str()); }, false},
              Case{"left alone", [](const std::string&) {}, false},
@@ -154,6 +166,40 @@ TEST_F(SideFileTest, NewestFourteenBackupsStayAndNothingElseGoes) {
     for (const char* other : {"ov.data.bak-notes", "ov.data.bak-2026110-090000", "ov.data.conflict-20261101-090000",
                               "ov.data.damaged-20261101-090000", "notes.bak-20261101-090000"})
         EXPECT_EQ(readFile(dir / other), "kept") << other;
+}
+
+TEST_F(SideFileTest, BackupsDatedInTheFutureNeitherCountNorGo) {
+    writeFile(path, "Now\r\n0 0 0\r\n");
+    std::vector<std::string> future, past;
+    for (int day = 1; day <= 14; ++day) {
+        char name[64];
+        std::snprintf(name, sizeof name, "ov.data.bak-209901%02d-090000", day);
+        writeFile(dir / name, name);
+        future.push_back(name);
+        std::snprintf(name, sizeof name, "ov.data.bak-202611%02d-090000", day);
+        writeFile(dir / name, name);
+        past.push_back(name);
+    }
+    ProjectFile file(path, {}, wall.clock());
+    Projects projects;
+    file.load(projects);
+    const SaveReport report = file.save(projects);
+    ASSERT_EQ(report.backup, dir / "ov.data.bak-20261216-100000"); // made, and kept
+    EXPECT_EQ(readFile(report.backup), "Now\r\n0 0 0\r\n");
+    std::vector<std::string> expected(past.begin() + 1, past.end()); // the oldest went to make room
+    expected.push_back("ov.data.bak-20261216-100000");
+    expected.insert(expected.end(), future.begin(), future.end());
+    EXPECT_EQ(named(dir.path(), "ov.data.bak-"), expected);
+}
+
+TEST_F(SideFileTest, JustMadeBackupIsNeverPruned) {
+    // Numbered backups of one second sort by their number, not as text ("-10" after "-9").
+    for (const char* name : {"ov.data.bak-20261216-100000", "ov.data.bak-20261216-100000-2", "ov.data.bak-20261216-100000-9",
+                             "ov.data.bak-20261216-100000-10", "ov.data.bak-20261101-090000"})
+        writeFile(dir / name, name);
+    pruneBackups(path, 2, wall.now, dir / "ov.data.bak-20261216-100000");
+    EXPECT_EQ(named(dir.path(), "ov.data.bak-"),
+              (std::vector<std::string>{"ov.data.bak-20261216-100000", "ov.data.bak-20261216-100000-10"}));
 }
 
 TEST_F(SideFileTest, StaleTemporaryFilesOfOurOwnPatternOnly) {

@@ -11,19 +11,7 @@
 namespace orvanta {
 namespace {
 
-// Sets or unsets an environment variable for the life of the guard.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using EnvVar = test::ScopedEnv;
 
 std::string fromPasswd() { return "/from/passwd"; }
 std::string noPasswdEntry() { return ""; }
@@ -49,6 +37,23 @@ TEST(GetSpecialFolder, XdgLookup) {
         EnvVar home("HOME", c.home);
         EXPECT_EQ(getSpecialFolder(c.passwd), c.expected)
             << "XDG_DATA_HOME=" << (c.xdg ? c.xdg : "(unset)") << " HOME=" << (c.home ? c.home : "(unset)");
+    }
+}
+
+TEST(DataFolderPath, OneSlashBetweenNames) {
+    struct Case {
+        const char* base;
+        const char* expected;
+    };
+    for (const Case c : {
+             Case{"/home/u/.local/share", "/home/u/.local/share/orvanta"},
+             Case{"/home/u/.local/share/", "/home/u/.local/share/orvanta"},
+             Case{"/home/u//.local///share//", "/home/u/.local/share/orvanta"},
+             Case{" /data/home \t", "/data/home/orvanta"},
+             Case{"/", "/orvanta"},
+             Case{"", "/orvanta"},
+         }) {
+        EXPECT_EQ(dataFolderPath(c.base), c.expected) << c.base;
     }
 }
 

@@ -1,0 +1,132 @@
+#!/bin/bash
+# One running copy per data folder, as a careless or a hostile user meets it: a runtime folder that
+# another user took or that may not be written, a first copy that does not answer, a data folder removed
+# while the program runs, and the same folder named two ways. A second start either brings the first
+# copy's window forward or says on standard error that it could not, and never writes anything.
+# usage: single_copy_test.sh PATH-TO-ORVANTA PATH-TO-X11_PROBE
+APP=${1:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
+PROBE=${2:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/lib.sh"
+start_xvfb
+start_tray
+
+# The environment of the program's starts beyond the test's own (env arguments).
+RUNENV=()
+
+# first NAME: two projects, the window hidden at start; starts the program on $WORK/NAME.
+first() {
+    DATA="$WORK/$1/orvanta"
+    mkdir -p "$DATA"
+    printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n' >"$DATA/ov.data"
+    printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=0\r\nselected=0\r\n' >"$DATA/ovconf"
+    env "${RUNENV[@]}" XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
+    APP_PID=$!
+    PIDS+=("$APP_PID")
+    wait_until 20 handles_sigterm "$APP_PID" && wait_until 20 has_tray_icon || fail "$1: the program never became ready"
+    STAMP=$(files_stamp)
+}
+# second HOME [OUT]: a second start on the data home HOME, waited for; sets RC.
+second() {
+    env "${RUNENV[@]}" XDG_DATA_HOME="$1" timeout 30 "$APP" >"${2:-$WORK/second.out}" 2>&1
+    RC=$?
+}
+# The data folder's files: names, sizes and change times.
+files_stamp() { stat -c '%n %s %Z' "$DATA"/* 2>/dev/null; }
+untouched() { [ "$(files_stamp)" = "$STAMP" ]; }
+shown() { window_viewable Orvanta; }
+one_icon() { [ "$(tray_icons | wc -l)" = 1 ]; }
+said() { grep -q "$1" "$2"; }
+gave_up() { [ "$RC" != 0 ] && [ "$RC" != 124 ]; } # a non-zero code of its own, not timeout's
+
+# --- Another user took the name of the program's folder in the temporary folder ---
+if [ "$(id -u)" = 0 ]; then
+    mkdir -m 1777 "$WORK/tmp"
+    theirs="$WORK/tmp/orvanta-$(id -u)"
+    # As "nobody": the folder, and in it a listening socket under every name the program might knock on.
+    setpriv --reuid=65534 --regid=65534 --clear-groups mkdir -m 777 "$theirs"
+    setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c "
+import socket, sys, time
+socks = []
+for name in ['orvanta.socket'] + ['orvanta-%016x.socket' % i for i in range(4)]:
+    s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1] + '/' + name); s.listen(0); socks.append(s)
+print('ready', flush=True)
+time.sleep(600)" "$theirs" >"$WORK/theirs.out" 2>&1 &
+    PIDS+=($!)
+    wait_until 10 grep -q ready "$WORK/theirs.out"
+    RUNENV=(-u XDG_RUNTIME_DIR TMPDIR="$WORK/tmp")
+    first taken
+    check "taken: the first start runs and says why no second start can reach it" \
+        wait_until 10 said "belongs to another user" "$WORK/taken.err"
+    check "taken: nothing of the program's own in the other user's folder" \
+        [ -z "$(find "$theirs" -user "$(id -u)")" ]
+    second "$WORK/taken"
+    check "taken: a second start fails with a non-zero code" gave_up
+    check "taken: and says so" said "did not answer" "$WORK/second.out"
+    check "taken: there is still one copy" one_icon
+    check "taken: the second start wrote nothing" untouched
+    end_with TERM "$APP_PID"
+    check "taken: the first copy ends in order" [ "$RC" = 0 ]
+else
+    echo "skipped (needs root for a second user): another user took the program's temporary folder"
+fi
+
+# --- XDG_RUNTIME_DIR that may not be written (after su without -): a private folder of its own ---
+mkdir -m 500 "$WORK/runtime-ro"
+mkdir -m 1777 "$WORK/tmp-ro"
+RUNENV=(XDG_RUNTIME_DIR="$WORK/runtime-ro" TMPDIR="$WORK/tmp-ro")
+first readonly
+check "read-only runtime: the program's own folder is made private" \
+    [ "$(stat -c %a "$WORK/tmp-ro/orvanta-$(id -u)")" = 700 ]
+second "$WORK/readonly"
+check "read-only runtime: the second start hands over with code 0" [ "$RC" = 0 ]
+check "read-only runtime: the first copy shows its window" wait_until 10 shown
+check "read-only runtime: one copy" one_icon
+end_with TERM "$APP_PID"
+RUNENV=()
+
+# --- A first copy that does not answer (stopped): the second start's wait is bounded and ends on a signal ---
+first stopped
+kill -STOP "$APP_PID"
+XDG_DATA_HOME="$WORK/stopped" "$APP" >"$WORK/waiting.out" 2>&1 &
+waiting=$!
+PIDS+=("$waiting")
+wait_until 10 holds_sigterm "$waiting"
+sleep 1 # connected, and waiting for the answer
+kill -TERM "$waiting"
+check "stopped: SIGTERM ends a waiting second start at once" timeout 3 tail --pid="$waiting" -f /dev/null
+wait "$waiting"
+check "stopped: with code 0" [ $? = 0 ]
+second "$WORK/stopped"
+check "stopped: without a signal the second start gives up with a non-zero code" gave_up
+check "stopped: and says so" said "did not answer" "$WORK/second.out"
+kill -CONT "$APP_PID"
+check "stopped: neither second start wrote anything" untouched
+end_with TERM "$APP_PID"
+check "stopped: the first copy ends in order" [ "$RC" = 0 ]
+
+# --- The data folder removed while the program runs ---
+first removed
+rm -rf "$WORK/removed/orvanta"
+second "$WORK/removed"
+check "removed: the second start hands over with code 0" [ "$RC" = 0 ]
+check "removed: the first copy shows its window" wait_until 10 shown
+check "removed: one copy" one_icon
+end_with TERM "$APP_PID"
+check "removed: the first copy ends in order" [ "$RC" = 0 ]
+check "removed: its table is saved in the folder made again" \
+    [ "$(cat "$DATA/ov.data")" = "$(printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n')" ]
+check "removed: the folder is private again" [ "$(stat -c %a "$DATA")" = 700 ]
+
+# --- The same folder named two ways ---
+first named
+ln -s "$WORK/named" "$WORK/link"
+for home in "$WORK/named/" "$WORK//named" "$WORK/link"; do
+    second "$home" # code 0 only once the first copy answered that its window is shown
+    check "named $home: the second start hands over with code 0" [ "$RC" = 0 ]
+    check "named $home: one copy" one_icon
+done
+check "named: the window was brought forward" wait_until 10 shown
+end_with TERM "$APP_PID"
+
+finish
