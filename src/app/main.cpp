@@ -56,8 +56,9 @@ int main(int argc, char* argv[]) {
         const bool first = handOver == HandOver::Unreachable && keeper.claim();
         if (interrupt >= 0) ::close(interrupt);
         if (handOver == HandOver::Unreachable && !first) {
-            std::fprintf(stderr, "Orvanta: another Orvanta keeps %s but did not answer; this start changes nothing.\n",
-                         keeper.dataFolder().c_str());
+            std::fprintf(
+                stderr, "Orvanta: another Orvanta keeps %s but did not answer; this start changes nothing.\n",
+                keeper.dataFolder().c_str());
             return 1;
         }
         if (!first) return 0;
@@ -68,7 +69,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QApplication::setWindowIcon(idlePicture());
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
-    QApplication::setFont(formFont());                // one face for every box and dialog
+    QApplication::setFont(formFont());              // one face for every box and dialog
 
     SystemClock clock;
     LocaleMomentTexts texts;
@@ -80,11 +81,13 @@ int main(int argc, char* argv[]) {
     boxes.setMainWindow(&MainOVForm);
 
     EndSignals endSignals;
-    QObject::connect(&endSignals, &EndSignals::received, &app, [&] { MainOVForm.endProgram(EndRequest::Signal); });
+    QObject::connect(&endSignals, &EndSignals::received, &app,
+                     [&] { MainOVForm.endProgram(EndRequest::Signal); });
     QuitRequests quitRequests(MainOVForm);
     app.installEventFilter(&quitRequests);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { MainOVForm.commitData(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { MainOVForm.commitData(); },
+        Qt::DirectConnection);
     keeper.listen();
     QObject::connect(&keeper, &DataKeeper::showRequested, &MainOVForm, &TMainOVForm::showInFront);
 

@@ -6,11 +6,11 @@
 #include "form_style.h"
 #include "global_hotkey.h"
 #include "message_boxes.h"
+#include "minute_save.h"
 #include "newProjectDlgUnit.h"
 #include "pictures.h"
 #include "title_text.h"
 #include "tray_icon.h"
-#include "minute_save.h"
 #include "window_place.h"
 #include "x11_hotkey.h"
 
@@ -37,7 +37,9 @@ namespace orvanta {
 
 namespace {
 
-QString shown(const std::string& bytes) { return QString::fromStdString(titleForDisplay(bytes)); }
+QString shown(const std::string& bytes) {
+    return QString::fromStdString(titleForDisplay(bytes));
+}
 
 // Rows of 13 pixels, as the list has always drawn them.
 class RowDelegate : public QStyledItemDelegate {
@@ -56,7 +58,8 @@ public:
     using QListWidget::QListWidget;
 
 protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override {
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
         const auto flags = QListWidget::selectionCommand(index, event);
         if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
             return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
@@ -194,7 +197,8 @@ void TMainOVForm::buildControls() {
     connect(minuteSave, &QTimer::timeout, this, [this] { guarded([&] { minuteSaveTimer(); }); });
 
     auto on = [this](QToolButton* button, void (TMainOVForm::*handler)()) {
-        connect(button, &QToolButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
     on(newProjBtn, &TMainOVForm::newProjectExecute);
     on(GoBtn, &TMainOVForm::GoBtnClick);
@@ -204,8 +208,10 @@ void TMainOVForm::buildControls() {
     on(SearchBtn, &TMainOVForm::SearchBtnClick);
     connect(Timer1, &QTimer::timeout, this, [this] { guarded([&] { Timer1Timer(); }); });
     // The user chose a row, with the mouse or the keyboard (also the row already chosen).
-    connect(projectSelect, &QListWidget::itemSelectionChanged, this, [this] { guarded([&] { projectSelectChange(); }); });
-    connect(projectSelect, &QListWidget::itemClicked, this, [this] { guarded([&] { projectSelectChange(); }); });
+    connect(projectSelect, &QListWidget::itemSelectionChanged, this,
+            [this] { guarded([&] { projectSelectChange(); }); });
+    connect(projectSelect, &QListWidget::itemClicked, this,
+            [this] { guarded([&] { projectSelectChange(); }); });
 }
 
 void TMainOVForm::addShortcut(QAction*& action, const char* name, const QKeySequence& key,
@@ -222,7 +228,8 @@ void TMainOVForm::addShortcut(QAction*& action, const char* name, const QKeySequ
 }
 
 void TMainOVForm::buildActions() {
-    addShortcut(newProject, "newProject", QKeySequence(Qt::CTRL | Qt::Key_N), &TMainOVForm::newProjectExecute);
+    addShortcut(newProject, "newProject", QKeySequence(Qt::CTRL | Qt::Key_N),
+                &TMainOVForm::newProjectExecute);
     addShortcut(StartStop, "StartStop", QKeySequence(Qt::CTRL | Qt::Key_S), &TMainOVForm::StartStopExecute);
     addShortcut(Help, "Help", QKeySequence(Qt::Key_F1), &TMainOVForm::helpBtnClick);
     addShortcut(deleteAction, "delete", QKeySequence(Qt::Key_Delete), &TMainOVForm::deleteBtnClick);
@@ -256,7 +263,9 @@ void TMainOVForm::guarded(const std::function<void()>& handler) {
     }
 }
 
-void TMainOVForm::reportError(const std::exception& error) { tell(withFullStop(error.what()), true); }
+void TMainOVForm::reportError(const std::exception& error) {
+    tell(withFullStop(error.what()), true);
+}
 
 void TMainOVForm::tell(const std::string& text, bool error) {
     if (toStandardError_) {
@@ -307,10 +316,7 @@ void TMainOVForm::FormDestroy() {
     guarded([this] {
         if (session_.logging()) StartStopExecute();
     });
-    guarded([this] {
-        const std::optional<RecordOverride> running = runningRecord(); // none once the stop went through
-        services_.keeper.writeBoth(projects_, running ? &*running : nullptr, storedSettings());
-    });
+    guarded([this] { services_.keeper.writeBoth(projects_, runningRecord(), storedSettings()); });
     guarded([this] { services_.tray.remove(); });
 }
 
@@ -322,15 +328,16 @@ void TMainOVForm::endProgram(EndRequest request) {
 
 void TMainOVForm::commitData() {
     const bool saved = std::exchange(toStandardError_, true);
-    const std::optional<RecordOverride> running = runningRecord();
-    guarded([&] { services_.keeper.writeBoth(projects_, running ? &*running : nullptr, storedSettings()); });
+    guarded([this] { services_.keeper.writeBoth(projects_, runningRecord(), storedSettings()); });
     toStandardError_ = saved;
 }
 
 void TMainOVForm::FormCloseQuery(bool& canClose) {
     canClose = canExit();
-    if (services_.tray.available() || canExit()) hide();
-    else showMinimized();
+    if (services_.tray.available() || canExit())
+        hide();
+    else
+        showMinimized();
 }
 
 void TMainOVForm::loadProjects() {
@@ -350,15 +357,13 @@ std::optional<RecordOverride> TMainOVForm::runningRecord() const {
 
 void TMainOVForm::minuteSaveTimer() {
     if (phase_ == Phase::Ended) return;
-    const std::optional<RecordOverride> running = runningRecord();
-    services_.keeper.minuteDue(projects_, running ? &*running : nullptr);
+    services_.keeper.minuteDue(projects_, runningRecord());
     updateMinuteSaves();
 }
 
 void TMainOVForm::tableChanged() {
     if (phase_ == Phase::Ended) return;
-    const std::optional<RecordOverride> running = runningRecord();
-    services_.keeper.tableChanged(projects_, running ? &*running : nullptr);
+    services_.keeper.tableChanged(projects_, runningRecord());
     updateMinuteSaves();
 }
 
@@ -381,8 +386,10 @@ void TMainOVForm::loadSettings() {
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->geometry();
         const ScreenArea place{area.x(), area.y(), area.width(), area.height()};
-        if (screen == primary) screens.insert(screens.begin(), place);
-        else screens.push_back(place);
+        if (screen == primary)
+            screens.insert(screens.begin(), place);
+        else
+            screens.push_back(place);
     }
     const QRect frame = frameGeometry();
     const WindowPlace place = placeOnScreen(stored.left, stored.top, frame.width(), frame.height(), screens);
@@ -390,7 +397,9 @@ void TMainOVForm::loadSettings() {
     setSelectedRow(stored.selected);
 }
 
-StoredSettings TMainOVForm::storedSettings() const { return {settings_, pos().y(), pos().x(), selectedRow()}; }
+StoredSettings TMainOVForm::storedSettings() const {
+    return {settings_, pos().y(), pos().x(), selectedRow()};
+}
 
 // The list and the table
 
@@ -429,8 +438,10 @@ void TMainOVForm::updateInfoLabels() {
     tempInfo->adjustSize();
     timeInfo->setText(QString::fromStdString(usageLine(projects_, row)));
     timeInfo->adjustSize();
-    if (row < 0) deleteBtn->setEnabled(false);
-    else if (!session_.logging()) deleteBtn->setEnabled(true);
+    if (row < 0)
+        deleteBtn->setEnabled(false);
+    else if (!session_.logging())
+        deleteBtn->setEnabled(true);
     services_.tray.refresh();
 }
 
@@ -455,7 +466,9 @@ void TMainOVForm::StopBtnClick() {
     session_.StopBtnClick();
     updateMinuteSaves();
 }
-void TMainOVForm::Timer1Timer() { session_.Timer1Timer(); }
+void TMainOVForm::Timer1Timer() {
+    session_.Timer1Timer();
+}
 
 void TMainOVForm::newProjectExecute() {
     TnewProjectDlg& dialog = *newProjectDlg();
@@ -480,7 +493,8 @@ void TMainOVForm::newProjectExecute() {
 void TMainOVForm::deleteBtnClick() {
     const int row = selectedRow();
     if (row < 0 || session_.logging()) return;
-    if (!services_.boxes.confirm(QStringLiteral("Delete ") + shown(projects_[static_cast<std::size_t>(row)].title)) ||
+    if (!services_.boxes.confirm(QStringLiteral("Delete ") +
+                                 shown(projects_[static_cast<std::size_t>(row)].title)) ||
         canExit())
         return;
     projects_.erase(projects_.begin() + row);
@@ -511,7 +525,9 @@ void TMainOVForm::showInFront() {
     activateWindow();
 }
 
-void TMainOVForm::WMTrayNotify() { showInFront(); }
+void TMainOVForm::WMTrayNotify() {
+    showInFront();
+}
 
 void TMainOVForm::ShowHide1Click() {
     if (isVisible() && !isMinimized()) {
@@ -535,8 +551,11 @@ void TMainOVForm::WMHotkey() {
 void TMainOVForm::registerHotkey() {
     unregisterHotkey();
     if (!settings_.hotkeyEnable) return;
-    if (services_.hotkey.registerKey(settings_.hotkeyShifts, settings_.hotkeyKey)) hotkeyRegistered = true;
-    else services_.boxes.showMessage(QStringLiteral("Unable to assign hotkey, it may clash with another application."));
+    if (services_.hotkey.registerKey(settings_.hotkeyShifts, settings_.hotkeyKey))
+        hotkeyRegistered = true;
+    else
+        services_.boxes.showMessage(
+            QStringLiteral("Unable to assign hotkey, it may clash with another application."));
 }
 
 void TMainOVForm::unregisterHotkey() {
@@ -545,11 +564,16 @@ void TMainOVForm::unregisterHotkey() {
     hotkeyRegistered = false;
 }
 
-void TMainOVForm::helpBtnClick() { services_.opener.openHelp(); }
-void TMainOVForm::SearchBtnClick() { services_.opener.openWebPage(); }
+void TMainOVForm::helpBtnClick() {
+    services_.opener.openHelp();
+}
+void TMainOVForm::SearchBtnClick() {
+    services_.opener.openWebPage();
+}
 
 void TMainOVForm::About1Click() {
-    services_.boxes.showMessage(QStringLiteral("Orvanta Version 2.1 beta 1.\n\rA small tray time logger for the Linux desktop."));
+    services_.boxes.showMessage(
+        QStringLiteral("Orvanta Version 2.1 beta 1.\n\rA small tray time logger for the Linux desktop."));
 }
 
 void TMainOVForm::closeEvent(QCloseEvent* event) {
@@ -566,9 +590,15 @@ void TMainOVForm::setRowActive(int row, bool active) {
     projectSelect->item(row)->setText(active ? QString::fromLatin1(activePrefix) + title : title);
 }
 
-void TMainOVForm::setGoEnabled(bool enabled) { GoBtn->setEnabled(enabled); }
-void TMainOVForm::setStopEnabled(bool enabled) { StopBtn->setEnabled(enabled); }
-void TMainOVForm::setDeleteEnabled(bool enabled) { deleteBtn->setEnabled(enabled); }
+void TMainOVForm::setGoEnabled(bool enabled) {
+    GoBtn->setEnabled(enabled);
+}
+void TMainOVForm::setStopEnabled(bool enabled) {
+    StopBtn->setEnabled(enabled);
+}
+void TMainOVForm::setDeleteEnabled(bool enabled) {
+    deleteBtn->setEnabled(enabled);
+}
 
 void TMainOVForm::setClockColours(bool running) {
     const QColor colour = running ? QColor(Qt::yellow) : palette().color(QPalette::Button);
@@ -586,9 +616,17 @@ void TMainOVForm::setTimeInfo(const std::string& text) {
     timeInfo->adjustSize();
 }
 
-void TMainOVForm::setStatusText(const std::string& text) { statusPanel->setText(QString::fromStdString(text)); }
-void TMainOVForm::setTrayLogging(bool logging) { services_.tray.setLogging(logging); }
-void TMainOVForm::scheduleTick(std::int64_t delayMs) { Timer1->start(static_cast<int>(delayMs)); }
-void TMainOVForm::cancelTick() { Timer1->stop(); }
+void TMainOVForm::setStatusText(const std::string& text) {
+    statusPanel->setText(QString::fromStdString(text));
+}
+void TMainOVForm::setTrayLogging(bool logging) {
+    services_.tray.setLogging(logging);
+}
+void TMainOVForm::scheduleTick(std::int64_t delayMs) {
+    Timer1->start(static_cast<int>(delayMs));
+}
+void TMainOVForm::cancelTick() {
+    Timer1->stop();
+}
 
 } // namespace orvanta

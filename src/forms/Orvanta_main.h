@@ -85,11 +85,11 @@ public:
     // A failure is reported once per cause and tried again at the next change, the next minute and the end.
     void minuteSaveTimer();
     void Configuration1Click();
-    void ShowHide1Click();  // toggles the window; a hidden one is shown without being brought forward
+    void ShowHide1Click(); // toggles the window; a hidden one is shown without being brought forward
     void Help1Click() { helpBtnClick(); }
-    void WMTrayNotify();    // the user asked for the window from the tray icon
-    void WMHotkey();        // the global hotkey: hides the active window, otherwise brings it forward
-    void showInFront();     // shown, raised and activated (also from a second start of the program)
+    void WMTrayNotify(); // the user asked for the window from the tray icon
+    void WMHotkey();     // the global hotkey: hides the active window, otherwise brings it forward
+    void showInFront();  // shown, raised and activated (also from a second start of the program)
     void registerHotkey();
     void unregisterHotkey();
     bool hotkeyIsRegistered() const { return hotkeyRegistered; }
@@ -166,7 +166,8 @@ private:
     // A notice or an error: its box, or standard error when nobody should have to answer a box.
     void tell(const std::string& text, bool error);
     // A shortcut runs only while the window is shown and no box or dialog of the program is open.
-    void addShortcut(QAction*& action, const char* name, const QKeySequence& key, void (TMainOVForm::*handler)());
+    void addShortcut(QAction*& action, const char* name, const QKeySequence& key,
+                     void (TMainOVForm::*handler)());
 
     void loadProjects();
     void loadSettings();

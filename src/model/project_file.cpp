@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <ctime>
 #include <dirent.h>
-#include <optional>
-#include <tuple>
 #include <fcntl.h>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -52,9 +52,12 @@ struct Backup {
 // The stamp part of a side file's name, split into the stamp and its number; none when it is not one.
 std::optional<Backup> parseStamp(std::string_view s) {
     const auto digits = [](std::string_view part) {
-        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        });
     };
-    if (s.size() < 15 || s[8] != '-' || !digits(s.substr(0, 8)) || !digits(s.substr(9, 6))) return std::nullopt;
+    if (s.size() < 15 || s[8] != '-' || !digits(s.substr(0, 8)) || !digits(s.substr(9, 6)))
+        return std::nullopt;
     Backup backup{{}, std::string(s.substr(0, 15))};
     if (s.size() == 15) return backup;
     if (s[15] != '-' || !digits(s.substr(16)) || s.size() > 25) return std::nullopt;
@@ -77,8 +80,9 @@ std::vector<Backup> backupsOf(const std::string& path) {
         }
         ::closedir(dir);
     }
-    std::sort(backups.begin(), backups.end(),
-              [](const Backup& a, const Backup& b) { return std::tie(a.stamp, a.number) < std::tie(b.stamp, b.number); });
+    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
+        return std::tie(a.stamp, a.number) < std::tie(b.stamp, b.number);
+    });
     return backups;
 }
 
@@ -162,8 +166,9 @@ void ProjectFile::keepDaysBackup(const std::string& target, std::time_t now, Sav
     if (day == backupDay_) return;
     const std::string todays = fileNameOf(path_) + ".bak-" + day + "-";
     const std::vector<Backup> backups = backupsOf(path_);
-    const bool keptToday = std::any_of(backups.begin(), backups.end(),
-                                       [&](const Backup& backup) { return backup.name.rfind(todays, 0) == 0; });
+    const bool keptToday = std::any_of(backups.begin(), backups.end(), [&](const Backup& backup) {
+        return backup.name.rfind(todays, 0) == 0;
+    });
     try {
         if (!keptToday) report.backup = keepAside(path_, target, "bak", now);
         pruneBackups(path_, 14, now, report.backup);
@@ -187,8 +192,8 @@ SaveReport ProjectFile::save(const Projects& projects, const RecordOverride* ove
             report.damaged = keepAside(path_, target, "damaged", now);
         keepDaysBackup(target, now, report);
     };
-    const struct stat written =
-        saveFileSafely(path_, [&](TextWriter& out) { writeProjects(projects, out, override); }, options);
+    const struct stat written = saveFileSafely(
+        path_, [&](TextWriter& out) { writeProjects(projects, out, override); }, options);
     keepBeforeReplace_ = false;
     known_ = identityOf(&written);
     return report;

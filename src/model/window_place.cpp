@@ -6,7 +6,8 @@ WindowPlace placeOnScreen(std::int32_t left, std::int32_t top, std::int32_t widt
                           const std::vector<ScreenArea>& screens) {
     const std::int64_t right = std::int64_t{left} + width, bottom = std::int64_t{top} + height;
     for (const ScreenArea& s : screens) {
-        if (left < std::int64_t{s.x} + s.width && s.x < right && top < std::int64_t{s.y} + s.height && s.y < bottom)
+        if (left < std::int64_t{s.x} + s.width && s.x < right && top < std::int64_t{s.y} + s.height &&
+            s.y < bottom)
             return {left, top};
     }
     if (screens.empty()) return {left, top};

@@ -28,7 +28,8 @@ void DataKeeper::say(const std::string& text, bool error) const {
 
 bool DataKeeper::claim() {
     if (!lock_.claim(folder_)) return false;
-    for (const std::string& warning : lock_.warnings()) std::fprintf(stderr, "Orvanta: %s.\n", warning.c_str());
+    for (const std::string& warning : lock_.warnings())
+        std::fprintf(stderr, "Orvanta: %s.\n", warning.c_str());
     std::fflush(stderr);
     return true;
 }
@@ -52,9 +53,13 @@ void DataKeeper::openFolder() {
     removeStaleTempFilesOf(fileNames_.configFile);
 }
 
-void DataKeeper::loadTable(Projects& projects) { dataFile_->load(projects); }
+void DataKeeper::loadTable(Projects& projects) {
+    dataFile_->load(projects);
+}
 
-std::string DataKeeper::keptAsDamaged() const { return dataFile_ ? dataFile_->keptAsDamaged() : ""; }
+std::string DataKeeper::keptAsDamaged() const {
+    return dataFile_ ? dataFile_->keptAsDamaged() : "";
+}
 
 StoredSettings DataKeeper::loadSettings() {
     const StoredSettings stored = loadSettingsFile(fileNames_.configFile);
@@ -80,16 +85,18 @@ void DataKeeper::ensureFolder() {
     folderId_ = folderId();
 }
 
-void DataKeeper::saveTable(const Projects& projects, const RecordOverride* running) {
+void DataKeeper::saveTable(const Projects& projects, const std::optional<RecordOverride>& running) {
     ensureFolder();
-    const SaveReport report = dataFile_->save(projects, running);
+    const SaveReport report = dataFile_->save(projects, running ? &*running : nullptr);
     owed_ = false;
     lastSaveError_ = 0;
     if (!report.conflict.empty())
-        say("ov.data was changed by another program; that version is kept as " + fileNameOf(report.conflict) + ".", false);
+        say("ov.data was changed by another program; that version is kept as " + fileNameOf(report.conflict) +
+                ".",
+            false);
 }
 
-void DataKeeper::saveChanges(const Projects& projects, const RecordOverride* running) {
+void DataKeeper::saveChanges(const Projects& projects, const std::optional<RecordOverride>& running) {
     if (!dataFile_) return;
     owed_ = true;
     try {
@@ -102,7 +109,9 @@ void DataKeeper::saveChanges(const Projects& projects, const RecordOverride* run
     }
 }
 
-bool DataKeeper::settingsMayBeWritten() const { return dataFile_ && settingsOurs_; }
+bool DataKeeper::settingsMayBeWritten() const {
+    return dataFile_ && settingsOurs_;
+}
 
 void DataKeeper::saveSettings(const StoredSettings& values) {
     ensureFolder();
@@ -114,7 +123,8 @@ void DataKeeper::settingsConfirmed(const StoredSettings& values) {
     if (settingsMayBeWritten()) saveSettings(values);
 }
 
-void DataKeeper::writeBoth(const Projects& projects, const RecordOverride* running, const StoredSettings& values) {
+void DataKeeper::writeBoth(const Projects& projects, const std::optional<RecordOverride>& running,
+                           const StoredSettings& values) {
     // Each on its own: a failure is told and the other file is still written.
     try {
         if (dataFile_) saveTable(projects, running);

@@ -53,8 +53,12 @@ public:
     // While the program runs: the data file is saved, `running` (the running session's record as a stop
     // would leave it, or none) in place of its row. A failed save is told once per cause and owed until a
     // save goes through.
-    void tableChanged(const Projects& projects, const RecordOverride* running) { saveChanges(projects, running); }
-    void minuteDue(const Projects& projects, const RecordOverride* running) { saveChanges(projects, running); }
+    void tableChanged(const Projects& projects, const std::optional<RecordOverride>& running) {
+        saveChanges(projects, running);
+    }
+    void minuteDue(const Projects& projects, const std::optional<RecordOverride>& running) {
+        saveChanges(projects, running);
+    }
     bool saveOwed() const { return owed_; }
     // The settings dialog closed with OK: the settings may be written from now on, and are written at
     // once. SettingsWriteError when they cannot be.
@@ -63,7 +67,8 @@ public:
     // The end of the program, or the session manager's commit request: both files are written, each
     // failure told on its own. A file that start-up did not read is never replaced by what start-up left
     // (no folder: nothing at all; settings neither read nor confirmed: no settings file).
-    void writeBoth(const Projects& projects, const RecordOverride* running, const StoredSettings& values);
+    void writeBoth(const Projects& projects, const std::optional<RecordOverride>& running,
+                   const StoredSettings& values);
 
     const FileNames& fileNames() const { return fileNames_; }
 
@@ -71,8 +76,8 @@ signals:
     void showRequested();
 
 private:
-    void saveChanges(const Projects& projects, const RecordOverride* running);
-    void saveTable(const Projects& projects, const RecordOverride* running);
+    void saveChanges(const Projects& projects, const std::optional<RecordOverride>& running);
+    void saveTable(const Projects& projects, const std::optional<RecordOverride>& running);
     void saveSettings(const StoredSettings& values);
     bool settingsMayBeWritten() const;
     struct FolderId {
@@ -94,9 +99,9 @@ private:
     FileNames fileNames_;
     std::optional<ProjectFile> dataFile_; // set once the data folder is found
     std::optional<FolderId> folderId_;    // the data folder that the lock in it guards
-    bool settingsOurs_ = false;     // read at start-up or confirmed in the dialog: may be written
-    bool owed_ = false;             // the table differs from the data file: a save is owed
-    int lastSaveError_ = 0;         // the cause of the failed save last told, 0 after a save went through
+    bool settingsOurs_ = false;           // read at start-up or confirmed in the dialog: may be written
+    bool owed_ = false;                   // the table differs from the data file: a save is owed
+    int lastSaveError_ = 0; // the cause of the failed save last told, 0 after a save went through
 };
 
 } // namespace orvanta

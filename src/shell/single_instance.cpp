@@ -98,7 +98,9 @@ sockaddr_un socketAddress(const std::string& path) {
 } // namespace
 
 std::string runtimeFolder(std::size_t nameLength, std::string* why) {
-    const auto fits = [&](const std::string& folder) { return folder.size() + 1 + nameLength <= socketPathRoom; };
+    const auto fits = [&](const std::string& folder) {
+        return folder.size() + 1 + nameLength <= socketPathRoom;
+    };
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     if (xdg && xdg[0] == '/') {
         const std::string folder = xdg;
@@ -119,7 +121,8 @@ std::string runtimeFolder(std::size_t nameLength, std::string* why) {
 
 std::string instanceName(const std::string& realDataFolder) {
     char name[32];
-    std::snprintf(name, sizeof name, "orvanta-%016llx", static_cast<unsigned long long>(fnv1a(realDataFolder)));
+    std::snprintf(name, sizeof name, "orvanta-%016llx",
+                  static_cast<unsigned long long>(fnv1a(realDataFolder)));
     return name;
 }
 
@@ -159,7 +162,8 @@ bool InstanceLock::claim(const std::string& dataFolder) {
     }
     if (locked == Locked::NotPossible) closeFd(folderLock_);
     if (runtimeLock_ < 0 && folderLock_ < 0)
-        warnings_.push_back("no lock can be had on " + dataFolder + ", so a second start of Orvanta will not be detected");
+        warnings_.push_back("no lock can be had on " + dataFolder +
+                            ", so a second start of Orvanta will not be detected");
     // Listening at once: a second start that comes while this copy starts up waits for its answer.
     if (!socketPath_.empty()) listener_ = listenOn(socketPath_);
     return true;
@@ -175,7 +179,9 @@ void InstanceLock::renew(const std::string& dataFolder) {
     folderLock_ = fd;
 }
 
-int InstanceLock::takeListener() { return std::exchange(listener_, -1); }
+int InstanceLock::takeListener() {
+    return std::exchange(listener_, -1);
+}
 
 HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int interruptFd) {
     using Clock = std::chrono::steady_clock;
@@ -184,7 +190,8 @@ HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int in
     // deadline: 1 ready, 0 not (yet), -1 interrupted.
     const auto wait = [&](int fd, short events, int capMs = INT_MAX) {
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) return 0;
             pollfd fds[2] = {{fd, events, 0}, {interruptFd, POLLIN, 0}};
             const int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, capMs)));
@@ -212,8 +219,10 @@ HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int in
         bool readable = peerIsThisUser(fd);
         while (readable && !sent.empty()) {
             const ssize_t n = ::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
-            if (n > 0) sent.erase(0, static_cast<std::size_t>(n));
-            else if (n < 0 && errno != EAGAIN && errno != EINTR) readable = false;
+            if (n > 0)
+                sent.erase(0, static_cast<std::size_t>(n));
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                readable = false;
             else if (const int w = wait(fd, POLLOUT); w <= 0) {
                 if (w < 0) result = HandOver::Interrupted;
                 readable = false;
@@ -223,8 +232,10 @@ HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int in
         while (readable && answer.size() < sizeof shownAnswer - 1) {
             char buffer[sizeof shownAnswer];
             const ssize_t n = ::recv(fd, buffer, sizeof shownAnswer - 1 - answer.size(), 0);
-            if (n > 0) answer.append(buffer, static_cast<std::size_t>(n));
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR)) readable = false;
+            if (n > 0)
+                answer.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                readable = false;
             else if (const int w = wait(fd, POLLIN); w <= 0) {
                 if (w < 0) result = HandOver::Interrupted;
                 readable = false;
@@ -241,7 +252,7 @@ int listenOn(const std::string& socketPath) {
     const sockaddr_un address = socketAddress(socketPath);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    ::unlink(socketPath.c_str()); // left by a copy that died: the lock says that none runs now
+    ::unlink(socketPath.c_str());         // left by a copy that died: the lock says that none runs now
     const mode_t oldMask = ::umask(0077); // the socket is the user's alone
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(oldMask);

@@ -16,6 +16,14 @@ run_app() {
 }
 
 same_bytes() { cmp -s "$1" "$2"; }
+# Process $1 used less than a tenth of a second of processor time in the next second.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+idle_for_a_second() {
+    local before
+    before=$(cpu_ticks "$1")
+    sleep 1
+    (($(cpu_ticks "$1") - before < $(getconf CLK_TCK) / 10))
+}
 mode_of() { stat -c %a "$1"; }
 
 # First start: the folder is created privately and an empty table is written at the end.
@@ -55,6 +63,8 @@ mkdir -p "$WORK/huge/orvanta"
 cp "$WORK/huge/orvanta/ov.data" "$WORK/expected"
 run_app huge
 check "a title of ten million bytes: the window shows" wait_until 20 window_viewable Orvanta
+sleep 1
+check "a title of ten million bytes: the program is idle once its window shows" idle_for_a_second "$APP_PID"
 end_with TERM "$APP_PID"
 check "a title of ten million bytes: the end is in order" [ "$RC" = 0 ]
 check "a title of ten million bytes: written back byte for byte" same_bytes "$WORK/huge/orvanta/ov.data" "$WORK/expected"

@@ -109,6 +109,18 @@ end_with() {
     RC=$?
 }
 
+# The main window (378 pixels wide: a tray icon's window bears the same name) is mapped.
+visible() {
+    local w
+    for w in $(xdotool search --name '^Orvanta$' 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 378' && xwininfo -id "$w" | grep -q IsViewable && return 0
+    done
+    return 1
+}
+# The id of the main window.
+main_window() { xdotool search --name '^Orvanta$' 2>/dev/null | while read -r w; do
+    xwininfo -id "$w" | grep -q 'Width: 378' && echo "$w"; done | head -n1; }
+
 # A window manager, so that focus, activation and window places behave as on a desktop.
 start_wm() {
     openbox >"$WORK/openbox.log" 2>&1 &

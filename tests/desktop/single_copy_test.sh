@@ -34,7 +34,6 @@ second() {
 # The data folder's files: names, sizes and change times.
 files_stamp() { stat -c '%n %s %Z' "$DATA"/* 2>/dev/null; }
 untouched() { [ "$(files_stamp)" = "$STAMP" ]; }
-shown() { window_viewable Orvanta; }
 one_icon() { [ "$(tray_icons | wc -l)" = 1 ]; }
 said() { grep -q "$1" "$2"; }
 gave_up() { [ "$RC" != 0 ] && [ "$RC" != 124 ]; } # a non-zero code of its own, not timeout's
@@ -80,7 +79,7 @@ check "read-only runtime: the program's own folder is made private" \
     [ "$(stat -c %a "$WORK/tmp-ro/orvanta-$(id -u)")" = 700 ]
 second "$WORK/readonly"
 check "read-only runtime: the second start hands over with code 0" [ "$RC" = 0 ]
-check "read-only runtime: the first copy shows its window" wait_until 10 shown
+check "read-only runtime: the first copy shows its window" wait_until 10 visible
 check "read-only runtime: one copy" one_icon
 end_with TERM "$APP_PID"
 RUNENV=()
@@ -92,7 +91,8 @@ XDG_DATA_HOME="$WORK/stopped" "$APP" >"$WORK/waiting.out" 2>&1 &
 waiting=$!
 PIDS+=("$waiting")
 wait_until 10 holds_sigterm "$waiting"
-sleep 1 # connected, and waiting for the answer
+sleep 1
+check "stopped: a second start waits for the first copy's answer" kill -0 "$waiting"
 kill -TERM "$waiting"
 check "stopped: SIGTERM ends a waiting second start at once" timeout 3 tail --pid="$waiting" -f /dev/null
 wait "$waiting"
@@ -108,25 +108,29 @@ check "stopped: the first copy ends in order" [ "$RC" = 0 ]
 # --- The data folder removed while the program runs ---
 first removed
 rm -rf "$WORK/removed/orvanta"
-second "$WORK/removed"
-check "removed: the second start hands over with code 0" [ "$RC" = 0 ]
-check "removed: the first copy shows its window" wait_until 10 shown
+XDG_DATA_HOME="$WORK/removed" "$APP" >"$WORK/second.out" 2>&1 &
+again=$!
+PIDS+=("$again")
+timeout 10 tail --pid="$again" -f /dev/null
+check "removed: the first copy shows its window" wait_until 10 visible
 check "removed: one copy" one_icon
 end_with TERM "$APP_PID"
 check "removed: the first copy ends in order" [ "$RC" = 0 ]
+end_with TERM "$again" # the second start, had it become a second copy, would end last
+check "removed: the second start handed over with code 0" [ "$RC" = 0 ]
 check "removed: its table is saved in the folder made again" \
     [ "$(cat "$DATA/ov.data")" = "$(printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n')" ]
 check "removed: the folder is private again" [ "$(stat -c %a "$DATA")" = 700 ]
 
 # --- The same folder named two ways ---
-first named
 ln -s "$WORK/named" "$WORK/link"
 for home in "$WORK/named/" "$WORK//named" "$WORK/link"; do
-    second "$home" # code 0 only once the first copy answered that its window is shown
+    first named
+    second "$home"
     check "named $home: the second start hands over with code 0" [ "$RC" = 0 ]
+    check "named $home: the first copy shows its window" wait_until 10 visible
     check "named $home: one copy" one_icon
+    end_with TERM "$APP_PID"
 done
-check "named: the window was brought forward" wait_until 10 shown
-end_with TERM "$APP_PID"
 
 finish

@@ -22,18 +22,8 @@ start_app() {
     PIDS+=("$APP_PID")
     wait_until 20 handles_sigterm "$APP_PID" || fail "$1: the program never became ready"
 }
-# The main window (378 pixels wide: the tray icon's window bears the same name) is mapped.
-visible() {
-    local w
-    for w in $(xdotool search --name '^Orvanta$' 2>/dev/null); do
-        xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 378' && xwininfo -id "$w" | grep -q IsViewable && return 0
-    done
-    return 1
-}
 hidden() { ! visible; }
 press_hotkey() { xdotool key --clearmodifiers alt+shift+t; }
-main_window() { xdotool search --name '^Orvanta$' 2>/dev/null | while read -r w; do
-    xwininfo -id "$w" | grep -q 'Width: 378' && echo "$w"; done | head -n1; }
 main_window_shown() { [ -n "$(main_window)" ] && visible; }
 picture_is() { [ "$(icon_picture "$ICON")" = "$1" ]; }
 picture_is_not() { ! picture_is "$1"; }

@@ -27,8 +27,8 @@ TEST(TitleForDisplay, EncodingAndLength) {
         {"one past the limit", std::string(257, 'x'), std::string(256, 'x')},
         {"ten million bytes on one line", std::string(10'000'000, 'x'), std::string(256, 'x')},
         {"characters, not bytes", repeat("\xC3\xA9", 300), repeat("\xC3\xA9", 256)},
-        {"a four-byte character at the cut stays whole", std::string(255, 'x') + repeat("\xF0\x9F\x98\x80", 2),
-         std::string(255, 'x') + "\xF0\x9F\x98\x80"},
+        {"a four-byte character at the cut stays whole",
+         std::string(255, 'x') + repeat("\xF0\x9F\x98\x80", 2), std::string(255, 'x') + "\xF0\x9F\x98\x80"},
         // The whole title decides the encoding: valid UTF-8 up to the cut, but not after it.
         {"long Windows-1252", repeat("\xC3\xA9", 200) + "\xE9", repeat("\xC3\x83\xC2\xA9", 128)},
     };
@@ -36,7 +36,9 @@ TEST(TitleForDisplay, EncodingAndLength) {
 }
 
 TEST(TypedTitle, StaysOnOneLine) {
-    EXPECT_EQ(typedTitle("a\rb\nc\x1A" "d"), "a b c d");
+    EXPECT_EQ(typedTitle("a\rb\nc\x1A"
+                         "d"),
+              "a b c d");
     EXPECT_EQ(typedTitle("Caf\xC3\xA9"), "Caf\xC3\xA9");
 }
 

@@ -3,9 +3,8 @@
 #include "minute_save.h"
 #include "window_place.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 
 namespace orvanta {
 namespace {
@@ -35,7 +34,8 @@ TEST(PlaceOnScreen, StoredPlaceUnlessTheWindowWouldMeetNoScreen) {
         {"at the smallest top and left", INT_MIN, INT_MIN, one, {20, 20}},
         {"no screen at all", 5000, 5000, none, {5000, 5000}},
     };
-    for (const Case& c : cases) EXPECT_EQ(placeOnScreen(c.left, c.top, 378, 239, c.screens), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(placeOnScreen(c.left, c.top, 378, 239, c.screens), c.expected) << c.name;
 }
 
 TEST(NextMinuteSave, HalfASecondAfterEachWholeMinuteOrAMinuteAfterAFailure) {
@@ -58,7 +58,8 @@ TEST(NextMinuteSave, HalfASecondAfterEachWholeMinuteOrAMinuteAfterAFailure) {
         {"a failed save keeps the retry aimed before", std::nullopt, true, 25'000, 25'000},
         {"a session takes the retry along", 10'000, true, 25'000, 50'500},
     };
-    for (const Case& c : cases) EXPECT_EQ(nextMinuteSave(c.sessionMs, c.owed, c.pendingMs), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(nextMinuteSave(c.sessionMs, c.owed, c.pendingMs), c.expected) << c.name;
 }
 
 } // namespace

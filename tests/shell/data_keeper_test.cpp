@@ -8,11 +8,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <future>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,11 +42,12 @@ struct KeeperTest : ::testing::Test {
     std::unique_ptr<DataKeeper> keeper = make(dir / "share");
 
     std::unique_ptr<DataKeeper> make(const std::string& home) {
-        auto k = std::make_unique<DataKeeper>(home, [this](int fd, const void* data, std::size_t size) -> ssize_t {
-            if (!full) return ::write(fd, data, size);
-            errno = ENOSPC;
-            return -1;
-        });
+        auto k =
+            std::make_unique<DataKeeper>(home, [this](int fd, const void* data, std::size_t size) -> ssize_t {
+                if (!full) return ::write(fd, data, size);
+                errno = ENOSPC;
+                return -1;
+            });
         k->setTell([this](const std::string& text, bool error) { told.emplace_back(text, error); });
         return k;
     }
@@ -69,8 +69,9 @@ TEST_F(KeeperTest, StartsOnItsOwnFolderAndClearsWhatInterruptedSavesLeft) {
     std::filesystem::create_directories(dir / "synced");
     writeFile(dir / "synced/projects.txt", twoProjects);
     std::filesystem::create_symlink(dir / "synced/projects.txt", dataFile());
-    for (const char* name : {"synced/.projects.txt.tmp-a1B2c3", "share/orvanta/.ov.data.tmp-Zz9Yy8",
-                             "share/orvanta/.ovconf.tmp-000000", "synced/.other.txt.tmp-a1B2c3", "synced/notes.txt"})
+    for (const char* name :
+         {"synced/.projects.txt.tmp-a1B2c3", "share/orvanta/.ov.data.tmp-Zz9Yy8",
+          "share/orvanta/.ovconf.tmp-000000", "synced/.other.txt.tmp-a1B2c3", "synced/notes.txt"})
         writeFile(dir / name, "left");
     keeper->openFolder();
     EXPECT_EQ(keeper->fileNames().dataFile, dataFile());
@@ -91,22 +92,22 @@ TEST_F(KeeperTest, FailedSaveIsToldOncePerCauseAndOwedUntilOneGoesThrough) {
     Projects projects = start(twoProjects);
     projects.push_back({"Added", 0, 0, 0});
     full = true;
-    keeper->tableChanged(projects, nullptr);
-    keeper->minuteDue(projects, nullptr);
+    keeper->tableChanged(projects, std::nullopt);
+    keeper->minuteDue(projects, std::nullopt);
     EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{{"Disk full.", true}}));
     EXPECT_TRUE(keeper->saveOwed());
     EXPECT_EQ(readFile(dataFile()), twoProjects);
 
     full = false;
     const RecordOverride running{1, {"Client", 3600, 1860, 2}};
-    keeper->minuteDue(projects, &running);
+    keeper->minuteDue(projects, running);
     EXPECT_FALSE(keeper->saveOwed());
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 100 3\r\nClient\r\n3600 1860 2\r\nAdded\r\n0 0 0\r\n");
 
     full = true; // the same cause after a save went through is told again
-    keeper->tableChanged(projects, nullptr);
+    keeper->tableChanged(projects, std::nullopt);
     EXPECT_EQ(told.size(), 2u);
-    keeper->writeBoth(projects, nullptr, StoredSettings{}); // and the end tells its own failure
+    keeper->writeBoth(projects, std::nullopt, StoredSettings{}); // and the end tells its own failure
     EXPECT_EQ(told.size(), 3u);
     EXPECT_EQ(told.back().first, "Disk full.");
 }
@@ -114,9 +115,11 @@ TEST_F(KeeperTest, FailedSaveIsToldOncePerCauseAndOwedUntilOneGoesThrough) {
 TEST_F(KeeperTest, ChangeByAnotherProgramIsToldAsANotice) {
     Projects projects = start(twoProjects);
     writeFile(dataFile(), "Edited elsewhere\r\n0 0 0\r\n");
-    keeper->tableChanged(projects, nullptr);
+    keeper->tableChanged(projects, std::nullopt);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].first.rfind("ov.data was changed by another program; that version is kept as ov.data.conflict-", 0), 0u);
+    EXPECT_EQ(told[0].first.rfind(
+                  "ov.data was changed by another program; that version is kept as ov.data.conflict-", 0),
+              0u);
     EXPECT_FALSE(told[0].second);
     EXPECT_EQ(readFile(dataFile()), twoProjects);
 }
@@ -126,7 +129,7 @@ TEST_F(KeeperTest, SettingsAreWrittenOnlyOnceTheyAreTheProgramsOwn) {
     const std::string config = folder() + "/ovconf";
     StoredSettings values;
     values.selected = 1;
-    keeper->writeBoth(projects, nullptr, values); // neither read nor confirmed
+    keeper->writeBoth(projects, std::nullopt, values); // neither read nor confirmed
     EXPECT_FALSE(std::filesystem::exists(config));
     keeper->settingsConfirmed(values);
     EXPECT_NE(readFile(config).find("selected=1"), std::string::npos);
@@ -136,7 +139,7 @@ TEST_F(KeeperTest, SettingsAreWrittenOnlyOnceTheyAreTheProgramsOwn) {
     auto homeless = make(dir / "other");
     EXPECT_THROW(homeless->openFolder(), IOError);
     homeless->settingsConfirmed(values);
-    homeless->writeBoth(projects, nullptr, values);
+    homeless->writeBoth(projects, std::nullopt, values);
     EXPECT_EQ(readFile(dir / "other"), "a file where the home should be");
 }
 
@@ -162,7 +165,7 @@ TEST_F(KeeperTest, RemovedFolderIsMadeAgainAndStaysGuarded) {
     EXPECT_FALSE(second->claim()); // a removed folder opens no door to a second copy
 
     projects.push_back({"After", 0, 0, 0});
-    keeper->tableChanged(projects, nullptr);
+    keeper->tableChanged(projects, std::nullopt);
     EXPECT_EQ(modeOf(folder()), 0700u);
     EXPECT_EQ(readFile(dataFile()), std::string(twoProjects) + "After\r\n0 0 0\r\n");
     EXPECT_TRUE(std::filesystem::exists(folder() + "/orvanta.lock"));
@@ -186,7 +189,8 @@ TEST_F(KeeperTest, SecondStartIsHandedOverHoweverTheFolderIsNamed) {
         auto handOver = std::async(std::launch::async, [&] { return second->handOver(5000, -1); });
         QElapsedTimer timer;
         timer.start();
-        while (handOver.wait_for(std::chrono::seconds(0)) != std::future_status::ready && timer.elapsed() < 7000)
+        while (handOver.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+               timer.elapsed() < 7000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(handOver.get(), HandOver::Shown) << home;
     }

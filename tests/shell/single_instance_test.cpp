@@ -9,14 +9,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -34,7 +33,8 @@ QCoreApplication& application() {
     static int argc = 1;
     static char name[] = "shell_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    static QCoreApplication* app =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return *app;
 }
 
@@ -49,7 +49,8 @@ template <class F> bool waitFor(F done, int ms = 2000) {
 // Runs a second start's handover on another thread while this one answers it.
 HandOver handOverWhileServing(const std::string& path, int timeoutMs = 5000) {
     auto result = std::async(std::launch::async, [&] { return askFirstCopyToShow(path, timeoutMs); });
-    waitFor([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs + 2000);
+    waitFor([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            timeoutMs + 2000);
     return result.get();
 }
 
@@ -105,17 +106,21 @@ TEST(RuntimeFolder, TheUsersOwnPrivateFolderOrOneOfTheProgramsOwn) {
         {"missing", [](auto& d) { return d / "none"; }, false},
         {"open to others", [](auto& d) { return makeFolder(d / "run", 0755); }, false},
         {"not writable (after su)", [](auto& d) { return makeFolder(d / "run", 0500); }, false},
-        {"a symbolic link", [](auto& d) {
+        {"a symbolic link",
+         [](auto& d) {
              makeFolder(d / "real", 0700);
              std::filesystem::create_directory_symlink(d / "real", d / "run");
              return d / "run";
-         }, false},
+         },
+         false},
         {"too long for a socket", [](auto& d) { return makeFolder(d / std::string(80, 'r'), 0700); }, false},
-        {"another user's", [](auto& d) {
+        {"another user's",
+         [](auto& d) {
              const std::string run = makeFolder(d / "run", 0700);
              static_cast<void>(::chown(run.c_str(), nobody, nobody));
              return run;
-         }, false, true},
+         },
+         false, true},
     };
     for (const Case& c : cases) {
         if (c.rootOnly && !asRoot) {
@@ -144,15 +149,19 @@ TEST(RuntimeFolder, ProgramsOwnFolderThatCannotBeTrustedIsRefused) {
         bool rootOnly = false;
     };
     const Case cases[] = {
-        {"made by another user", [](const std::string& own) {
+        {"made by another user",
+         [](const std::string& own) {
              makeFolder(own, 0700);
              static_cast<void>(::chown(own.c_str(), nobody, nobody));
-         }, "belongs to another user", true},
+         },
+         "belongs to another user", true},
         {"open to others", [](const std::string& own) { makeFolder(own, 0777); }, "is open to other users"},
-        {"a symbolic link", [](const std::string& own) {
+        {"a symbolic link",
+         [](const std::string& own) {
              const std::string elsewhere = makeFolder(own + "-elsewhere", 0700);
              std::filesystem::create_directory_symlink(elsewhere, own);
-         }, "is a symbolic link"},
+         },
+         "is a symbolic link"},
         {"a file", [](const std::string& own) { test::writeFile(own, ""); }, "is not a folder"},
     };
     for (const Case& c : cases) {
@@ -198,7 +207,8 @@ TEST(InstanceLock, TheSameFolderNamedTwoWaysIsOneFolder) {
     std::filesystem::create_directory_symlink(dir / "share", dir / "link");
     InstanceLock first;
     ASSERT_TRUE(first.claim(dir / "share/orvanta"));
-    for (const std::string& other : {dir / "link/orvanta", dir / "share/./orvanta", dir / "share/../share/orvanta"}) {
+    for (const std::string& other :
+         {dir / "link/orvanta", dir / "share/./orvanta", dir / "share/../share/orvanta"}) {
         InstanceLock second;
         EXPECT_FALSE(second.claim(other)) << other;
         EXPECT_EQ(second.socketPath(), first.socketPath()) << other;
@@ -241,7 +251,7 @@ TEST(InstanceLock, LockFileThatMayOnlyBeReadStillGuards) {
     const int rc = test::runUnprivileged([&] {
         InstanceLock first, second;
         if (!first.claim(d.folder)) return 1;
-        if (second.claim(d.folder)) return 2; // two copies would run
+        if (second.claim(d.folder)) return 2;        // two copies would run
         return first.warnings().size() == 1 ? 0 : 3; // only the runtime folder is reported
     });
     EXPECT_EQ(rc, 0);
@@ -255,7 +265,9 @@ TEST(InstanceLock, NoLockAtAllIsSaidAndTheProgramRuns) {
         if (!lock.claim(d.folder)) return 1;
         if (lock.warnings().size() != 2) return 2;
         return lock.warnings()[1] == "no lock can be had on " + d.folder +
-                                         ", so a second start of Orvanta will not be detected" ? 0 : 3;
+                                         ", so a second start of Orvanta will not be detected"
+                   ? 0
+                   : 3;
     });
     EXPECT_EQ(rc, 0);
 }
@@ -298,18 +310,23 @@ TEST(HandOver, EveryWaitIsBounded) {
     };
     const Case cases[] = {
         {"nobody listens", [] { return std::vector<int>{}; }, HandOver::Unreachable},
-        {"a listener that never answers", [&] { return std::vector<int>{listenOn(path)}; }, HandOver::Unreachable},
-        {"a listener whose queue is full", [&] {
+        {"a listener that never answers", [&] { return std::vector<int>{listenOn(path)}; },
+         HandOver::Unreachable},
+        {"a listener whose queue is full",
+         [&] {
              std::vector<int> fds{listenOn(path)};
              for (int fd; fds.size() < 200 && (fd = connectTo(path, true)) >= 0;) fds.push_back(fd);
              return fds;
-         }, HandOver::Unreachable},
-        {"an end signal while waiting", [&] {
+         },
+         HandOver::Unreachable},
+        {"an end signal while waiting",
+         [&] {
              int ends[2];
              EXPECT_EQ(::pipe(ends), 0);
              EXPECT_EQ(::write(ends[1], "x", 1), 1);
              return std::vector<int>{listenOn(path), ends[0], ends[1]};
-         }, HandOver::Interrupted, 60000},
+         },
+         HandOver::Interrupted, 60000},
     };
     for (const Case& c : cases) {
         const std::vector<int> fds = c.setUp();
