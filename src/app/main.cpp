@@ -47,21 +47,18 @@ int main(int argc, char* argv[]) {
     using namespace orvanta;
     holdEndSignals(); // an end signal during start-up still ends the program in order
     // One running copy per data folder: a second start asks the first to show its window and ends,
-    // before it opens any window or touches any file. An end signal ends its wait at once.
+    // before it opens any window or reads or writes either file; it takes over only when the first
+    // copy ended meanwhile. An end signal ends its wait at once.
     DataKeeper keeper(getSpecialFolder());
     if (!keeper.claim()) {
         const int interrupt = openHeldEndSignalsFd();
-        HandOver handOver = keeper.handOver(handOverTimeoutMs, interrupt);
-        // The first copy may have ended meanwhile, leaving the folder to this one.
-        const bool first = handOver == HandOver::Unreachable && keeper.claim();
+        const HandOver handOver = keeper.handOver(handOverTimeoutMs, interrupt);
         if (interrupt >= 0) ::close(interrupt);
-        if (handOver == HandOver::Unreachable && !first) {
-            std::fprintf(
-                stderr, "Orvanta: another Orvanta keeps %s but did not answer; this start changes nothing.\n",
-                keeper.dataFolder().c_str());
+        if (handOver == HandOver::Unreachable) {
+            std::fputs(keeper.unreachable().c_str(), stderr);
             return 1;
         }
-        if (!first) return 0;
+        if (handOver != HandOver::Claimed) return 0; // shown, or ended by a signal
     }
 
     QApplication app(argc, argv);

@@ -316,7 +316,7 @@ void TMainOVForm::FormDestroy() {
     guarded([this] {
         if (session_.logging()) StartStopExecute();
     });
-    guarded([this] { services_.keeper.writeBoth(projects_, runningRecord(), storedSettings()); });
+    guarded([this] { services_.keeper.programEnds(projects_, runningRecord(), storedSettings()); });
     guarded([this] { services_.tray.remove(); });
 }
 

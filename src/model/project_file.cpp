@@ -186,11 +186,16 @@ SaveReport ProjectFile::save(const Projects& projects, const RecordOverride* ove
         const std::time_t now = now_();
         struct stat current {};
         const bool exists = ::stat(target.c_str(), &current) == 0;
-        if (known_ && exists && identityOf(&current) != *known_)
+        if (known_ && exists && identityOf(&current) != *known_) {
             report.conflict = keepAside(path_, target, "conflict", now);
-        else if (keepBeforeReplace_)
+        } else if (keepBeforeReplace_) {
             report.damaged = keepAside(path_, target, "damaged", now);
+            keepBeforeReplace_ = false;
+        }
         keepDaysBackup(target, now, report);
+        // What is kept now counts as seen, should the replacement still fail: the hard links just made
+        // changed its change time, and its content is safe beside it.
+        if (::stat(target.c_str(), &current) == 0) known_ = identityOf(&current);
     };
     const struct stat written = saveFileSafely(
         path_, [&](TextWriter& out) { writeProjects(projects, out, override); }, options);

@@ -3,9 +3,12 @@
 #include "errors.h"
 #include "safe_save.h"
 
+#include <QFileSystemWatcher>
+
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <utility>
 
 namespace orvanta {
 
@@ -34,13 +37,35 @@ bool DataKeeper::claim() {
     return true;
 }
 
-HandOver DataKeeper::handOver(int timeoutMs, int interruptFd) const {
-    return askFirstCopyToShow(lock_.socketPath(), timeoutMs, interruptFd);
+HandOver DataKeeper::handOver(int timeoutMs, int interruptFd) {
+    const std::string socketPath = lock_.socketPath(); // a claim between attempts may change it
+    return askFirstCopyToShow(socketPath, timeoutMs, interruptFd, [this] { return claim(); });
+}
+
+std::string DataKeeper::unreachable() const {
+    std::string text;
+    for (const std::string& warning : lock_.warnings()) text += "Orvanta: " + warning + ".\n";
+    return text + "Orvanta: another Orvanta keeps " + folder_ + " but did not answer, so this start ends.\n";
 }
 
 void DataKeeper::listen() {
     server_ = std::make_unique<InstanceServer>(lock_.takeListener(), lock_.socketPath());
     connect(server_.get(), &InstanceServer::showRequested, this, &DataKeeper::showRequested);
+    watcher_ = std::make_unique<QFileSystemWatcher>();
+    connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (folderId() == folderId_) return; // only a file in it changed
+        try {
+            ensureFolder();
+        } catch (const IOError&) {
+            // cannot be made now: the next save tries again and tells why
+        }
+    });
+    watchFolder();
+}
+
+void DataKeeper::watchFolder() {
+    if (watcher_ && dataFile_ && watcher_->directories().isEmpty())
+        watcher_->addPath(QString::fromStdString(folder_));
 }
 
 // Start-up
@@ -51,6 +76,7 @@ void DataKeeper::openFolder() {
     dataFile_.emplace(fileNames_.dataFile, dataWrite_, now_);
     removeStaleTempFilesOf(fileNames_.dataFile); // left by saves that a crash cut short
     removeStaleTempFilesOf(fileNames_.configFile);
+    watchFolder();
 }
 
 void DataKeeper::loadTable(Projects& projects) {
@@ -81,8 +107,12 @@ void DataKeeper::ensureFolder() {
     // Removed while the program runs (and perhaps made again by a second start): made again when
     // missing, and guarded again.
     if (!now) setupDataFolder(fileNames_, dataHome_);
-    lock_.renew(folder_);
     folderId_ = folderId();
+    watchFolder();
+    if (!lock_.renew(folder_) && !std::exchange(sharedFolderTold_, true))
+        say("Another Orvanta took " + folder_ + " while it was gone; end one of the two, or each keeps the " +
+                "other's version as a conflict file.",
+            true);
 }
 
 void DataKeeper::saveTable(const Projects& projects, const std::optional<RecordOverride>& running) {
@@ -121,6 +151,13 @@ void DataKeeper::saveSettings(const StoredSettings& values) {
 void DataKeeper::settingsConfirmed(const StoredSettings& values) {
     settingsOurs_ = true;
     if (settingsMayBeWritten()) saveSettings(values);
+}
+
+void DataKeeper::programEnds(const Projects& projects, const std::optional<RecordOverride>& running,
+                             const StoredSettings& values) {
+    server_.reset();
+    watcher_.reset();
+    writeBoth(projects, running, values);
 }
 
 void DataKeeper::writeBoth(const Projects& projects, const std::optional<RecordOverride>& running,

@@ -10,6 +10,8 @@
 
 #include <QObject>
 
+class QFileSystemWatcher;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,9 +35,13 @@ public:
     // The one running copy, before any window opens. True when this start now guards the data folder
     // (what the user should know about the guard is said on standard error); false when another copy does.
     bool claim();
-    // For a second start: asks the copy that guards the folder to show its window (askFirstCopyToShow).
-    HandOver handOver(int timeoutMs, int interruptFd) const;
-    // From the event loop's start on, second starts are answered: each asks for the window.
+    // For a second start: asks the copy that guards the folder to show its window (askFirstCopyToShow),
+    // and takes the folder over (Claimed) should that copy end meanwhile.
+    HandOver handOver(int timeoutMs, int interruptFd);
+    // Why a second start could not reach the first copy, for standard error: a line or two.
+    std::string unreachable() const;
+    // From the event loop's start on, second starts are answered: each asks for the window. The data
+    // folder is watched from then on: removed, it is made again at once and guarded again.
     void listen();
     const std::string& dataFolder() const { return folder_; }
 
@@ -64,11 +70,15 @@ public:
     // once. SettingsWriteError when they cannot be.
     void settingsConfirmed(const StoredSettings& values);
 
-    // The end of the program, or the session manager's commit request: both files are written, each
-    // failure told on its own. A file that start-up did not read is never replaced by what start-up left
-    // (no folder: nothing at all; settings neither read nor confirmed: no settings file).
+    // The session manager's commit request: both files are written, each failure told on its own. A file
+    // that start-up did not read is never replaced by what start-up left (no folder: nothing at all;
+    // settings neither read nor confirmed: no settings file).
     void writeBoth(const Projects& projects, const std::optional<RecordOverride>& running,
                    const StoredSettings& values);
+    // The program ends: second starts are no longer answered (they wait for the guard, which is held
+    // until the process ends), then both files are written as by writeBoth.
+    void programEnds(const Projects& projects, const std::optional<RecordOverride>& running,
+                     const StoredSettings& values);
 
     const FileNames& fileNames() const { return fileNames_; }
 
@@ -87,6 +97,7 @@ private:
     };
     std::optional<FolderId> folderId() const;
     void ensureFolder();
+    void watchFolder();
     void say(const std::string& text, bool error) const;
 
     std::string dataHome_;
@@ -96,12 +107,14 @@ private:
     Tell tell_;
     InstanceLock lock_;
     std::unique_ptr<InstanceServer> server_;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
     FileNames fileNames_;
     std::optional<ProjectFile> dataFile_; // set once the data folder is found
     std::optional<FolderId> folderId_;    // the data folder that the lock in it guards
     bool settingsOurs_ = false;           // read at start-up or confirmed in the dialog: may be written
     bool owed_ = false;                   // the table differs from the data file: a save is owed
-    int lastSaveError_ = 0; // the cause of the failed save last told, 0 after a save went through
+    int lastSaveError_ = 0;         // the cause of the failed save last told, 0 after a save went through
+    bool sharedFolderTold_ = false; // another copy took the folder made again: told once
 };
 
 } // namespace orvanta

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -54,7 +55,13 @@ bool isPrivateFolder(const std::string& path, std::string* why) {
     if (S_ISLNK(st.st_mode)) return refuse("is a symbolic link");
     if (!S_ISDIR(st.st_mode)) return refuse("is not a folder");
     if (st.st_uid != ::geteuid()) return refuse("belongs to another user");
-    if ((st.st_mode & 07777) != 0700) return refuse("is open to other users");
+    if (st.st_mode & 077) return refuse("is open to other users");
+    if ((st.st_mode & 07777) != 0700) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        if (why) *why = path + " has mode " + mode + " instead of 0700";
+        return false;
+    }
     return true;
 }
 
@@ -115,7 +122,7 @@ std::string runtimeFolder(std::size_t nameLength, std::string* why) {
         if (why) *why = folder + " is too long a path for a socket";
         return "";
     }
-    ::mkdir(folder.c_str(), 0700);
+    if (::mkdir(folder.c_str(), 0700) == 0) ::chmod(folder.c_str(), 0700); // whatever the umask took away
     return isPrivateFolder(folder, why) ? folder : "";
 }
 
@@ -169,21 +176,24 @@ bool InstanceLock::claim(const std::string& dataFolder) {
     return true;
 }
 
-void InstanceLock::renew(const std::string& dataFolder) {
+bool InstanceLock::renew(const std::string& dataFolder) {
     const int fd = openLock(dataFolder + "/orvanta.lock", 0);
-    if (lockExclusively(fd) != Locked::Yes) {
+    const Locked locked = lockExclusively(fd);
+    if (locked != Locked::Yes) {
         if (fd >= 0) ::close(fd);
-        return;
+        return locked != Locked::Taken;
     }
     closeFd(folderLock_);
     folderLock_ = fd;
+    return true;
 }
 
 int InstanceLock::takeListener() {
     return std::exchange(listener_, -1);
 }
 
-HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int interruptFd) {
+HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int interruptFd,
+                            const std::function<bool()>& claim) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     // Waits until `fd` (ignored when -1) is ready for `events`, for at most `capMs` and never past the
@@ -201,14 +211,15 @@ HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int in
             return fds[0].revents ? 1 : 0;
         }
     };
-    if (socketPath.empty() || socketPath.size() > socketPathRoom) return HandOver::Unreachable;
+    const bool reachable = !socketPath.empty() && socketPath.size() <= socketPathRoom;
     const sockaddr_un address = socketAddress(socketPath);
     for (;;) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) return HandOver::Unreachable;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            // Nobody listens yet (the first copy may be starting), or its queue is full: a moment later.
-            ::close(fd);
+        const int fd = reachable ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            // Nobody listens: the first copy may be starting, or ending (then the folder may be free by
+            // now), or its queue is full. A moment later, again.
+            if (fd >= 0) ::close(fd);
+            if (claim && claim()) return HandOver::Claimed;
             const int waited = wait(-1, 0, 100);
             if (waited < 0) return HandOver::Interrupted;
             if (Clock::now() >= deadline) return HandOver::Unreachable;
@@ -319,12 +330,13 @@ void InstanceServer::received(Client* client) {
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (n > 0) client->request.append(buffer, static_cast<std::size_t>(n));
     if (n > 0 && client->request.size() <= wanted) return;
-    // The request ends where the client ends its sending; anything else is ignored.
-    if (n == 0 && client->request == showRequest) {
-        emit showRequested();
-        ::send(client->fd, shownAnswer, sizeof shownAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-    }
+    // The request ends where the client ends its sending; anything else is ignored. A client that gave
+    // up meanwhile (the answer cannot reach it) no longer wants the window.
+    const bool asked = n == 0 && client->request == showRequest;
+    const bool answered =
+        asked && ::send(client->fd, shownAnswer, sizeof shownAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
     drop(client);
+    if (answered) emit showRequested();
 }
 
 void InstanceServer::drop(Client* client) {

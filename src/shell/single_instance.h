@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,9 @@ public:
     // False when another copy holds either lock. True also when no lock can be had at all; warnings()
     // then says so.
     bool claim(const std::string& dataFolder);
-    // After the data folder was made again: a lock on the new folder's lock file.
-    void renew(const std::string& dataFolder);
+    // After the data folder was made again: a lock on the new folder's lock file. False when another
+    // copy holds it already.
+    bool renew(const std::string& dataFolder);
 
     // The socket of the copy that runs on the folder; empty when no runtime folder can be trusted.
     const std::string& socketPath() const { return socketPath_; }
@@ -65,14 +67,17 @@ inline constexpr char shownAnswer[] = "orvanta: shown\n";
 
 enum class HandOver {
     Shown,       // the first copy answered: its window is shown
-    Unreachable, // no answer in time, or no socket to ask
+    Unreachable, // no answer in time
     Interrupted, // `interruptFd` became readable first
+    Claimed,     // nobody listened, and `claim` took the folder over: the first copy had ended
 };
 
 // For a second start: asks the copy that listens on `socketPath` to show its window and waits for its
 // answer, `timeoutMs` at most for everything (connecting, sending and reading). Only a peer of the same
-// user is asked. Ends at once with Interrupted when `interruptFd` (when not -1) becomes readable.
-HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int interruptFd = -1);
+// user is asked. Ends at once with Interrupted when `interruptFd` (when not -1) becomes readable. While
+// nobody listens (or there is no socket to ask), `claim` (when given) is tried between attempts.
+HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int interruptFd = -1,
+                            const std::function<bool()>& claim = {});
 
 // Listens on a socket of the user's own at `socketPath`, made after removing what a dead copy left
 // there; -1 on failure.
@@ -81,7 +86,8 @@ int listenOn(const std::string& socketPath);
 // For the first copy: answers second starts on a listening socket (taken over, closed and removed at the
 // end). A client of another user is dropped at once; a client is read without blocking, at most the
 // request's length, and dropped after two seconds; a few are served at once and a new one drops the
-// oldest. When the system runs out of descriptors the listener rests a moment instead of spinning.
+// oldest. The window is asked for only when the answer reached the client. When the system runs out of
+// descriptors the listener rests a moment instead of spinning.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:

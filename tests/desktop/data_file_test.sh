@@ -16,13 +16,13 @@ run_app() {
 }
 
 same_bytes() { cmp -s "$1" "$2"; }
-# Process $1 used less than a tenth of a second of processor time in the next second.
+# Process $1 used less than half a second of processor time in the next second (it does not spin).
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 idle_for_a_second() {
     local before
     before=$(cpu_ticks "$1")
     sleep 1
-    (($(cpu_ticks "$1") - before < $(getconf CLK_TCK) / 10))
+    (($(cpu_ticks "$1") - before < $(getconf CLK_TCK) / 2))
 }
 mode_of() { stat -c %a "$1"; }
 

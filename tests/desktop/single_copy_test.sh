@@ -70,8 +70,9 @@ else
     echo "skipped (needs root for a second user): another user took the program's temporary folder"
 fi
 
-# --- XDG_RUNTIME_DIR that may not be written (after su without -): a private folder of its own ---
+# --- XDG_RUNTIME_DIR that may not be written (another user's after su without -, else read-only) ---
 mkdir -m 500 "$WORK/runtime-ro"
+if [ "$(id -u)" = 0 ]; then chmod 700 "$WORK/runtime-ro" && chown 65534:65534 "$WORK/runtime-ro"; fi
 mkdir -m 1777 "$WORK/tmp-ro"
 RUNENV=(XDG_RUNTIME_DIR="$WORK/runtime-ro" TMPDIR="$WORK/tmp-ro")
 first readonly
@@ -108,6 +109,7 @@ check "stopped: the first copy ends in order" [ "$RC" = 0 ]
 # --- The data folder removed while the program runs ---
 first removed
 rm -rf "$WORK/removed/orvanta"
+check "removed: the first copy makes the folder again at once" wait_until 5 test -e "$DATA/orvanta.lock"
 XDG_DATA_HOME="$WORK/removed" "$APP" >"$WORK/second.out" 2>&1 &
 again=$!
 PIDS+=("$again")

@@ -23,6 +23,21 @@ using test::writeFile;
 
 constexpr const char* twoProjects = "Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n";
 
+void application() {
+    static int argc = 1;
+    static char name[] = "shell_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// Processes events until `done` or two seconds pass.
+template <class F> bool waitFor(F done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
 mode_t modeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -160,23 +175,52 @@ TEST_F(KeeperTest, RemovedFolderIsMadeAgainAndStaysGuarded) {
     ASSERT_TRUE(keeper->claim());
     Projects projects = start(twoProjects);
     std::filesystem::remove_all(folder());
-
-    auto second = make(dir / "share");
-    EXPECT_FALSE(second->claim()); // a removed folder opens no door to a second copy
-
     projects.push_back({"After", 0, 0, 0});
     keeper->tableChanged(projects, std::nullopt);
     EXPECT_EQ(modeOf(folder()), 0700u);
     EXPECT_EQ(readFile(dataFile()), std::string(twoProjects) + "After\r\n0 0 0\r\n");
     EXPECT_TRUE(std::filesystem::exists(folder() + "/orvanta.lock"));
     EXPECT_TRUE(told.empty());
+
+    std::filesystem::remove_all(folder());
+    auto second = make(dir / "share");
+    EXPECT_FALSE(second->claim()); // a removed folder opens no door to a second copy
+}
+
+TEST_F(KeeperTest, RemovedFolderIsMadeAgainAtOnceWhileListening) {
+    application();
+    ASSERT_TRUE(keeper->claim());
+    keeper->listen();
+    start(twoProjects);
+    std::filesystem::remove_all(folder());
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(folder() + "/orvanta.lock"); }));
+    EXPECT_EQ(modeOf(folder()), 0700u);
+}
+
+TEST_F(KeeperTest, CopyThatTookTheFolderMadeAgainIsToldOnce) {
+    // Two starts that see different runtime folders (a login shell and a desktop session) share only
+    // the lock in the data folder.
+    ASSERT_TRUE(keeper->claim());
+    Projects projects = start(twoProjects);
+    std::filesystem::remove_all(folder());
+    const std::string elsewhere = dir / "runtime2";
+    std::filesystem::create_directories(elsewhere);
+    ::chmod(elsewhere.c_str(), 0700);
+    test::ScopedEnv otherRuntime("XDG_RUNTIME_DIR", elsewhere.c_str());
+    auto other = make(dir / "share");
+    ASSERT_TRUE(other->claim());
+    keeper->tableChanged(projects, std::nullopt);
+    keeper->tableChanged(projects, std::nullopt);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first,
+              "Another Orvanta took " + folder() +
+                  " while it was gone; end one of the two, or each keeps the other's version as a "
+                  "conflict file.");
+    EXPECT_TRUE(told[0].second);
 }
 
 TEST_F(KeeperTest, SecondStartIsHandedOverHoweverTheFolderIsNamed) {
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    application();
     ASSERT_TRUE(keeper->claim());
     keeper->listen();
     int shown = 0;

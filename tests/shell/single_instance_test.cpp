@@ -66,11 +66,11 @@ int connectTo(const std::string& path, bool nonBlocking = false) {
     return fd;
 }
 
-// Connects to `path`, sends `bytes`, and closes.
+// Connects to `path`, sends what of `bytes` fits without waiting, and closes.
 void sendRaw(const std::string& path, const std::string& bytes) {
     const int fd = connectTo(path);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    EXPECT_GT(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT), bytes.empty() ? -1 : 0);
     ::close(fd);
 }
 
@@ -105,7 +105,7 @@ TEST(RuntimeFolder, TheUsersOwnPrivateFolderOrOneOfTheProgramsOwn) {
         {"relative", [](auto& d) { return makeFolder(d / "run", 0700).substr(1); }, false},
         {"missing", [](auto& d) { return d / "none"; }, false},
         {"open to others", [](auto& d) { return makeFolder(d / "run", 0755); }, false},
-        {"not writable (after su)", [](auto& d) { return makeFolder(d / "run", 0500); }, false},
+        {"mode 0500: not writable", [](auto& d) { return makeFolder(d / "run", 0500); }, false},
         {"a symbolic link",
          [](auto& d) {
              makeFolder(d / "real", 0700);
@@ -141,6 +141,18 @@ TEST(RuntimeFolder, TheUsersOwnPrivateFolderOrOneOfTheProgramsOwn) {
     }
 }
 
+TEST(RuntimeFolder, ProgramsOwnFolderIsPrivateWhateverTheUmask) {
+    test::TempDir dir;
+    const std::string tmp = makeFolder(dir / "tmp", 01777);
+    test::ScopedEnv xdgEnv("XDG_RUNTIME_DIR", nullptr);
+    test::ScopedEnv tmpEnv("TMPDIR", tmp.c_str());
+    const mode_t old = ::umask(0277);
+    const std::string folder = runtimeFolder(31);
+    ::umask(old);
+    EXPECT_EQ(folder, tmp + "/orvanta-" + std::to_string(::geteuid()));
+    EXPECT_EQ(modeOf(folder), 0700u);
+}
+
 TEST(RuntimeFolder, ProgramsOwnFolderThatCannotBeTrustedIsRefused) {
     struct Case {
         const char* name;
@@ -163,6 +175,8 @@ TEST(RuntimeFolder, ProgramsOwnFolderThatCannotBeTrustedIsRefused) {
          },
          "is a symbolic link"},
         {"a file", [](const std::string& own) { test::writeFile(own, ""); }, "is not a folder"},
+        {"not writable", [](const std::string& own) { makeFolder(own, 0500); },
+         "has mode 0500 instead of 0700"},
     };
     for (const Case& c : cases) {
         if (c.rootOnly && !asRoot) {
@@ -288,8 +302,10 @@ TEST(InstanceServer, AnswersTheOneRequestOnly) {
 
     EXPECT_EQ(handOverWhileServing(path), HandOver::Shown);
     EXPECT_EQ(shown, 1);
-    for (const std::string& other : {std::string("orvanta: quit\n"), std::string(showRequest) + "x",
-                                     std::string("orvanta: sh"), std::string(100000, 'x'), std::string()}) {
+    // Other requests, and the request itself from a client that left before it could be answered.
+    for (const std::string& other :
+         {std::string("orvanta: quit\n"), std::string(showRequest) + "x", std::string("orvanta: sh"),
+          std::string(100000, 'x'), std::string(), std::string(showRequest)}) {
         sendRaw(path, other);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     }
@@ -299,43 +315,51 @@ TEST(InstanceServer, AnswersTheOneRequestOnly) {
     EXPECT_EQ(shown, 2);
 }
 
-TEST(HandOver, EveryWaitIsBounded) {
+TEST(HandOver, EveryWaitIsBoundedAndEndsOnASignalOrAFreedFolder) {
     PrivateRuntime runtime;
     const std::string path = runtime.folder + "/orvanta.socket";
+    const auto nobody = [] { return std::vector<int>{}; };
+    const auto silentListener = [&] { return std::vector<int>{listenOn(path)}; };
+    const auto fullQueue = [&] {
+        std::vector<int> fds{listenOn(path)};
+        for (int fd; fds.size() < 200 && (fd = connectTo(path, true)) >= 0;) fds.push_back(fd);
+        return fds;
+    };
     struct Case {
         const char* name;
         std::function<std::vector<int>()> setUp; // descriptors to close afterwards
+        std::string socket;
+        bool signalled; // an end signal is waiting
+        int freedAfter; // the folder's guard becomes free at this try of the claim; 0 for never
         HandOver expected;
-        int timeoutMs = 300;
+        int timeoutMs;
     };
     const Case cases[] = {
-        {"nobody listens", [] { return std::vector<int>{}; }, HandOver::Unreachable},
-        {"a listener that never answers", [&] { return std::vector<int>{listenOn(path)}; },
-         HandOver::Unreachable},
-        {"a listener whose queue is full",
-         [&] {
-             std::vector<int> fds{listenOn(path)};
-             for (int fd; fds.size() < 200 && (fd = connectTo(path, true)) >= 0;) fds.push_back(fd);
-             return fds;
-         },
-         HandOver::Unreachable},
-        {"an end signal while waiting",
-         [&] {
-             int ends[2];
-             EXPECT_EQ(::pipe(ends), 0);
-             EXPECT_EQ(::write(ends[1], "x", 1), 1);
-             return std::vector<int>{listenOn(path), ends[0], ends[1]};
-         },
-         HandOver::Interrupted, 60000},
+        {"nobody listens", nobody, path, false, 0, HandOver::Unreachable, 300},
+        {"a listener that never answers", silentListener, path, false, 0, HandOver::Unreachable, 300},
+        {"a listener whose queue is full", fullQueue, path, false, 0, HandOver::Unreachable, 300},
+        {"an end signal while waiting for the answer", silentListener, path, true, 0, HandOver::Interrupted,
+         60000},
+        {"an end signal while nobody listens", nobody, path, true, 0, HandOver::Interrupted, 60000},
+        {"the first copy ended", nobody, path, false, 3, HandOver::Claimed, 60000},
+        {"no socket to ask, and the first copy ended", nobody, "", false, 2, HandOver::Claimed, 60000},
+        {"no socket to ask", nobody, "", false, 0, HandOver::Unreachable, 300},
     };
     for (const Case& c : cases) {
         const std::vector<int> fds = c.setUp();
-        const int interrupt = fds.size() == 3 ? fds[1] : -1;
-        EXPECT_EQ(askFirstCopyToShow(path, c.timeoutMs, interrupt), c.expected) << c.name;
+        int ends[2] = {-1, -1};
+        if (c.signalled) {
+            ASSERT_EQ(::pipe(ends), 0);
+            ASSERT_EQ(::write(ends[1], "x", 1), 1);
+        }
+        int tries = 0;
+        const auto claim = [&] { return ++tries == c.freedAfter; };
+        EXPECT_EQ(askFirstCopyToShow(c.socket, c.timeoutMs, ends[0], claim), c.expected) << c.name;
         for (const int fd : fds) ::close(fd);
+        for (const int fd : ends)
+            if (fd >= 0) ::close(fd);
         ::unlink(path.c_str());
     }
-    EXPECT_EQ(askFirstCopyToShow("", 60000), HandOver::Unreachable); // no trusted folder: nobody to ask
 }
 
 TEST(InstanceServer, FloodOfSilentClientsDoesNotShutOutTheNextStart) {
@@ -368,7 +392,9 @@ TEST(InstanceServer, RunningOutOfDescriptorsRestsInsteadOfSpinning) {
     InstanceServer server(listenOn(path), path);
     int shown = 0;
     QObject::connect(&server, &InstanceServer::showRequested, [&] { ++shown; });
-    const int waiting = connectTo(path, true); // a client that the server cannot accept yet
+    const int served = connectTo(path, true); // a client being read when the descriptors run out
+    waitFor([] { return false; }, 100);
+    const int waiting = connectTo(path, true); // a client that the server cannot accept
 
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
@@ -387,10 +413,13 @@ TEST(InstanceServer, RunningOutOfDescriptorsRestsInsteadOfSpinning) {
     for (const int fd : fillers) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_LT(busy, 0.5) << "the server spun on a listener it could not accept from";
+    char byte;
+    EXPECT_EQ(::recv(served, &byte, 1, MSG_DONTWAIT), 0) << "the oldest client is dropped to make room";
 
     EXPECT_EQ(handOverWhileServing(path), HandOver::Shown); // and it serves again once there is room
     EXPECT_EQ(shown, 1);
     ::close(waiting);
+    ::close(served);
 }
 
 TEST(InstanceServer, ClientOfAnotherUserIsNotServed) {
