@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <cerrno>
@@ -406,9 +405,8 @@ TEST(InstanceServer, RunningOutOfDescriptorsRestsInsteadOfSpinning) {
     ASSERT_EQ(errno, EMFILE);
 
     const double before = threadCpuSeconds();
-    QEventLoop loop; // a second of the event loop, sleeping unless something is to be done
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec();
+    QTimer::singleShot(1000, [] { QCoreApplication::exit(0); }); // a second of the event loop, which sleeps
+    QCoreApplication::exec();                                    // unless something is to be done
     const double busy = threadCpuSeconds() - before;
     for (const int fd : fillers) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &old);
