@@ -56,7 +56,7 @@ void DataKeeper::listen() {
         if (folderId() == folderId_) return; // only a file in it changed
         try {
             ensureFolder();
-        } catch (const IOError&) {
+        } catch (const std::exception&) {
             // cannot be made now: the next save tries again and tells why
         }
     });

@@ -10,13 +10,13 @@
 
 #include <QObject>
 
-class QFileSystemWatcher;
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+
+class QFileSystemWatcher;
 
 namespace orvanta {
 

@@ -183,12 +183,17 @@ open_tray_menu() {
     wait_until 5 tray_menu_open && sleep 0.3 # the menu takes the keyboard just after it shows
 }
 tray_menu_closed() { ! tray_menu_open; }
-# choose_from_tray_menu ICON KEY: opens the menu and chooses an item by its underlined letter. The menu
-# may take the keyboard a moment after it shows; a letter that went elsewhere is typed again.
+# choose_from_tray_menu ICON KEY: opens the menu and chooses an item by its underlined letter. A menu
+# opened just as the window manager moves the focus on (from a window just hidden) may close by itself:
+# it is opened again. The menu may take the keyboard a moment after it shows; a letter that went
+# elsewhere is typed again.
 choose_from_tray_menu() {
     local try
-    open_tray_menu "$1" || return 1
     for try in 1 2 3; do
+        open_tray_menu "$1" || continue
+        tray_menu_open || continue
+        xdotool key "$2"
+        wait_until 2 tray_menu_closed && return 0
         xdotool key "$2"
         wait_until 2 tray_menu_closed && return 0
     done
