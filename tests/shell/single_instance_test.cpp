@@ -84,6 +84,20 @@ mode_t modeOf(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// A temporary folder open to all, as /tmp is, in TMPDIR, and the name of the program's own folder in it.
+struct SharedTmp {
+    test::TempDir dir;
+    std::string tmp = makeFolder(dir / "tmp", 01777);
+    std::string own = tmp + "/orvanta-" + std::to_string(::geteuid());
+    test::ScopedEnv tmpEnv{"TMPDIR", tmp.c_str()};
+};
+
+// Whether a case can run here: one that needs a second user account needs root to be it.
+bool canRun(bool needsSecondUser, const char* name) {
+    if (needsSecondUser && !asRoot) std::printf("skipped (needs root for a second user): %s\n", name);
+    return !needsSecondUser || asRoot;
+}
+
 // A runtime folder of the test's own in XDG_RUNTIME_DIR.
 struct PrivateRuntime {
     test::TempDir dir;
@@ -122,33 +136,24 @@ TEST(RuntimeFolder, TheUsersOwnPrivateFolderOrOneOfTheProgramsOwn) {
          false, true},
     };
     for (const Case& c : cases) {
-        if (c.rootOnly && !asRoot) {
-            std::printf("skipped (needs root for a second user): %s\n", c.name);
-            continue;
-        }
-        test::TempDir dir;
-        const std::string tmp = makeFolder(dir / "tmp", 01777);
-        const std::string xdg = c.xdg(dir);
+        if (!canRun(c.rootOnly, c.name)) continue;
+        SharedTmp t;
+        const std::string xdg = c.xdg(t.dir);
         test::ScopedEnv xdgEnv("XDG_RUNTIME_DIR", xdg.empty() ? nullptr : xdg.c_str());
-        test::ScopedEnv tmpEnv("TMPDIR", tmp.c_str());
-        const std::string own = tmp + "/orvanta-" + std::to_string(::geteuid());
-        const std::string folder = runtimeFolder(31);
-        EXPECT_EQ(folder, c.used ? xdg : own) << c.name;
+        EXPECT_EQ(runtimeFolder(31), c.used ? xdg : t.own) << c.name;
         if (!c.used) {
-            EXPECT_EQ(modeOf(own), 0700u) << c.name;
+            EXPECT_EQ(modeOf(t.own), 0700u) << c.name;
         }
     }
 }
 
 TEST(RuntimeFolder, ProgramsOwnFolderIsPrivateWhateverTheUmask) {
-    test::TempDir dir;
-    const std::string tmp = makeFolder(dir / "tmp", 01777);
+    SharedTmp t;
     test::ScopedEnv xdgEnv("XDG_RUNTIME_DIR", nullptr);
-    test::ScopedEnv tmpEnv("TMPDIR", tmp.c_str());
     const mode_t old = ::umask(0277);
     const std::string folder = runtimeFolder(31);
     ::umask(old);
-    EXPECT_EQ(folder, tmp + "/orvanta-" + std::to_string(::geteuid()));
+    EXPECT_EQ(folder, t.own);
     EXPECT_EQ(modeOf(folder), 0700u);
 }
 
@@ -178,19 +183,13 @@ TEST(RuntimeFolder, ProgramsOwnFolderThatCannotBeTrustedIsRefused) {
          "has mode 0500 instead of 0700"},
     };
     for (const Case& c : cases) {
-        if (c.rootOnly && !asRoot) {
-            std::printf("skipped (needs root for a second user): %s\n", c.name);
-            continue;
-        }
-        test::TempDir dir;
-        const std::string tmp = makeFolder(dir / "tmp", 01777);
-        const std::string own = tmp + "/orvanta-" + std::to_string(::geteuid());
-        c.plant(own);
+        if (!canRun(c.rootOnly, c.name)) continue;
+        SharedTmp t;
+        c.plant(t.own);
         test::ScopedEnv xdgEnv("XDG_RUNTIME_DIR", nullptr);
-        test::ScopedEnv tmpEnv("TMPDIR", tmp.c_str());
         std::string why;
         EXPECT_EQ(runtimeFolder(31, &why), "") << c.name;
-        EXPECT_EQ(why, own + " " + c.why) << c.name;
+        EXPECT_EQ(why, t.own + " " + c.why) << c.name;
     }
 }
 
@@ -285,19 +284,29 @@ TEST(InstanceLock, NoLockAtAllIsSaidAndTheProgramRuns) {
     EXPECT_EQ(rc, 0);
 }
 
-TEST(InstanceServer, AnswersTheOneRequestOnly) {
-    application();
-    PrivateRuntime runtime;
-    const std::string path = runtime.folder + "/orvanta.socket";
+// `path`, with a file there such as a copy that died leaves.
+std::string leftBehind(std::string path) {
     test::writeFile(path, "left by a copy that died");
-    InstanceServer server(listenOn(path), path);
+    return path;
+}
+
+// A first copy's server in a runtime folder of the test's own, counting the window's showings.
+struct ServerTest : ::testing::Test {
+    QCoreApplication& app = application();
+    PrivateRuntime runtime;
+    std::string path = leftBehind(runtime.folder + "/orvanta.socket");
+    InstanceServer server{listenOn(path), path};
+    int shown = 0;
+    QMetaObject::Connection counting =
+        QObject::connect(&server, &InstanceServer::showRequested, [this] { ++shown; });
+};
+
+TEST_F(ServerTest, AnswersTheOneRequestOnly) {
     ASSERT_TRUE(server.listening());
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0077, 0u); // the user's alone
-    int shown = 0;
-    QObject::connect(&server, &InstanceServer::showRequested, [&] { ++shown; });
 
     EXPECT_EQ(handOverWhileServing(path), HandOver::Shown);
     EXPECT_EQ(shown, 1);
@@ -361,13 +370,7 @@ TEST(HandOver, EveryWaitIsBoundedAndEndsOnASignalOrAFreedFolder) {
     }
 }
 
-TEST(InstanceServer, FloodOfSilentClientsDoesNotShutOutTheNextStart) {
-    application();
-    PrivateRuntime runtime;
-    const std::string path = runtime.folder + "/orvanta.socket";
-    InstanceServer server(listenOn(path), path);
-    int shown = 0;
-    QObject::connect(&server, &InstanceServer::showRequested, [&] { ++shown; });
+TEST_F(ServerTest, FloodOfSilentClientsDoesNotShutOutTheNextStart) {
     std::vector<int> silent;
     for (int i = 0; i < 100; ++i) {
         silent.push_back(connectTo(path, true));
@@ -384,13 +387,7 @@ double threadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-TEST(InstanceServer, RunningOutOfDescriptorsRestsInsteadOfSpinning) {
-    application();
-    PrivateRuntime runtime;
-    const std::string path = runtime.folder + "/orvanta.socket";
-    InstanceServer server(listenOn(path), path);
-    int shown = 0;
-    QObject::connect(&server, &InstanceServer::showRequested, [&] { ++shown; });
+TEST_F(ServerTest, RunningOutOfDescriptorsRestsInsteadOfSpinning) {
     const int served = connectTo(path, true); // a client being read when the descriptors run out
     waitFor([] { return false; }, 100);
     const int waiting = connectTo(path, true); // a client that the server cannot accept
