@@ -21,18 +21,6 @@ namespace orvanta {
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { ::close(fd_); }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Asks for transparent huge pages for the table's storage, so that a large table costs a few hundred
 // page faults instead of hundreds of thousands. Only a hint: it may be refused.
 void preferHugePages(const projectDef* first, std::size_t count) {

@@ -147,21 +147,15 @@ struct stat saveFileSafely(const std::string& path, const std::function<void(Tex
     out.flush();
     if (::fsync(fd) != 0) throw IOError::fromErrno(errno, tempPath);
     // A second handle tells the new file's status once it is in place: the rename changes its change time.
-    const int statusFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (statusFd < 0) throw IOError::fromErrno(errno, tempPath);
+    const FileDescriptor status(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (status.get() < 0) throw IOError::fromErrno(errno, tempPath);
+    temp.close();
+    if (exists && options.beforeReplace) options.beforeReplace(target);
+    moveIntoPlace(temp, target, options.replaceExisting);
+    if (!options.replaceExisting) ::unlink(tempPath.c_str());
+    temp.keep();
     struct stat written {};
-    try {
-        temp.close();
-        if (exists && options.beforeReplace) options.beforeReplace(target);
-        moveIntoPlace(temp, target, options.replaceExisting);
-        if (!options.replaceExisting) ::unlink(tempPath.c_str());
-        temp.keep();
-        if (::fstat(statusFd, &written) != 0) throw IOError::fromErrno(errno, target);
-    } catch (...) {
-        ::close(statusFd);
-        throw;
-    }
-    ::close(statusFd);
+    if (::fstat(status.get(), &written) != 0) throw IOError::fromErrno(errno, target);
     flushFolder(folder);
     return written;
 }
