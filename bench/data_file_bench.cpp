@@ -3,7 +3,7 @@
 // memory of a process that holds the loaded table.
 //   build/data_file_bench [--benchmark_filter=...]
 
-#include "project_file.h"
+#include "model/project_file.h"
 
 #include <benchmark/benchmark.h>
 

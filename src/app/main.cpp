@@ -1,16 +1,16 @@
 // Orvanta: a tray time logger. The entry runs the start-up, the event loop and the shutdown.
 
-#include "Orvanta_main.h"
-#include "SHFolder.h"
-#include "data_keeper.h"
-#include "desktop_opener.h"
-#include "end_signals.h"
-#include "form_style.h"
-#include "locale_texts.h"
-#include "message_boxes.h"
-#include "pictures.h"
-#include "system_tray.h"
-#include "x11_hotkey.h"
+#include "forms/Orvanta_main.h"
+#include "shell/SHFolder.h"
+#include "shell/data_keeper.h"
+#include "shell/desktop_opener.h"
+#include "shell/end_signals.h"
+#include "forms/form_style.h"
+#include "shell/locale_texts.h"
+#include "forms/message_boxes.h"
+#include "shell/pictures.h"
+#include "shell/system_tray.h"
+#include "shell/x11_hotkey.h"
 
 #include <QApplication>
 #include <QSessionManager>

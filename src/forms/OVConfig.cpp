@@ -1,6 +1,6 @@
-#include "OVConfig.h"
+#include "forms/OVConfig.h"
 
-#include "form_style.h"
+#include "forms/form_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>

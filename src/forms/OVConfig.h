@@ -2,7 +2,7 @@
 // The settings dialog: the hotkey's key and modifier keys, whether the hotkey is wanted, and whether the
 // main window shows when the program starts. It edits the settings variables only on OK.
 
-#include "settings.h"
+#include "model/settings.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "form_style.h"
+#include "forms/form_style.h"
 
 #include <QWidget>
 

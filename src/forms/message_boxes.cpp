@@ -1,4 +1,4 @@
-#include "message_boxes.h"
+#include "forms/message_boxes.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

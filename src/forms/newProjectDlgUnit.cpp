@@ -1,6 +1,6 @@
-#include "newProjectDlgUnit.h"
+#include "forms/newProjectDlgUnit.h"
 
-#include "form_style.h"
+#include "forms/form_style.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "model/clock.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,6 +1,6 @@
-#include "int_conversion.h"
+#include "model/int_conversion.h"
 
-#include "errors.h"
+#include "model/errors.h"
 
 namespace orvanta {
 

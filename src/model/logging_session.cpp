@@ -1,4 +1,4 @@
-#include "logging_session.h"
+#include "model/logging_session.h"
 
 #include <algorithm>
 #include <limits>

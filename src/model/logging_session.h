@@ -2,9 +2,9 @@
 // The logging session: at most one stopwatch running against one project of the table. The session
 // decides; the window carries out its effects through SessionView.
 
-#include "clock.h"
-#include "project.h"
-#include "time_texts.h"
+#include "model/clock.h"
+#include "model/project.h"
+#include "model/time_texts.h"
 
 #include <cstdint>
 #include <string>

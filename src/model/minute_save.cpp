@@ -1,4 +1,4 @@
-#include "minute_save.h"
+#include "model/minute_save.h"
 
 namespace orvanta {
 

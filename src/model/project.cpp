@@ -1,6 +1,6 @@
-#include "project.h"
+#include "model/project.h"
 
-#include "errors.h"
+#include "model/errors.h"
 
 namespace orvanta {
 

@@ -2,7 +2,7 @@
 // The project record, the project table, and their form in the data file: two CR LF lines per project,
 // the title and then "allocated used sessions".
 
-#include "text_io.h"
+#include "model/text_io.h"
 
 #include <cstdint>
 #include <string>

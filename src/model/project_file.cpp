@@ -1,7 +1,7 @@
-#include "project_file.h"
+#include "model/project_file.h"
 
-#include "errors.h"
-#include "side_files.h"
+#include "model/errors.h"
+#include "model/side_files.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,8 +2,8 @@
 // The data file on disk: loading it into the project table and saving the table to it, keeping earlier
 // versions beside it where one would otherwise be lost.
 
-#include "project.h"
-#include "safe_save.h"
+#include "model/project.h"
+#include "model/safe_save.h"
 
 #include <ctime>
 #include <functional>

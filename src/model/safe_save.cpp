@@ -1,6 +1,6 @@
-#include "safe_save.h"
+#include "model/safe_save.h"
 
-#include "errors.h"
+#include "model/errors.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 // the new content goes to a temporary file beside it, is flushed to disk, renamed over the old file,
 // and the folder is flushed.
 
-#include "text_io.h"
+#include "model/text_io.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "settings.h"
+#include "model/settings.h"
 
-#include "errors.h"
-#include "int_conversion.h"
+#include "model/errors.h"
+#include "model/int_conversion.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,8 +2,8 @@
 // The settings and the settings file "ovconf": the hotkey, whether the main window shows at start,
 // the main window's position and the selected row.
 
-#include "profile.h"
-#include "safe_save.h"
+#include "model/profile.h"
+#include "model/safe_save.h"
 
 #include <cstdint>
 #include <stdexcept>

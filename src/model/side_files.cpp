@@ -1,7 +1,7 @@
-#include "side_files.h"
+#include "model/side_files.h"
 
-#include "errors.h"
-#include "safe_save.h"
+#include "model/errors.h"
+#include "model/safe_save.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "text_io.h"
+#include "model/text_io.h"
 
-#include "int_conversion.h"
+#include "model/int_conversion.h"
 
 #include <charconv>
 

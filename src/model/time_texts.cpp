@@ -1,7 +1,7 @@
-#include "time_texts.h"
+#include "model/time_texts.h"
 
-#include "errors.h"
-#include "int_conversion.h"
+#include "model/errors.h"
+#include "model/int_conversion.h"
 
 #include <cstdio>
 #include <limits>

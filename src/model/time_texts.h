@@ -2,8 +2,8 @@
 // Durations and their texts: the estimate typed by the user, the clock text, the share of the estimate
 // used, the two info lines about the selected project, and the texts of a moment.
 
-#include "clock.h"
-#include "project.h"
+#include "model/clock.h"
+#include "model/project.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "title_text.h"
+#include "model/title_text.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "window_place.h"
+#include "model/window_place.h"
 
 namespace orvanta {
 

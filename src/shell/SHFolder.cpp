@@ -1,7 +1,7 @@
-#include "SHFolder.h"
+#include "shell/SHFolder.h"
 
-#include "errors.h"
-#include "int_conversion.h"
+#include "model/errors.h"
+#include "model/int_conversion.h"
 
 #include <cerrno>
 #include <cstdlib>

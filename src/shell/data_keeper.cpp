@@ -1,7 +1,7 @@
-#include "data_keeper.h"
+#include "shell/data_keeper.h"
 
-#include "errors.h"
-#include "safe_save.h"
+#include "model/errors.h"
+#include "model/safe_save.h"
 
 #include <QFileSystemWatcher>
 

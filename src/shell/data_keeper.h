@@ -3,10 +3,10 @@
 // was last reported. It needs no window: the window tells it that the table changed, that a minute is
 // due and that the program ends, and tells the user what the keeper has to say.
 
-#include "SHFolder.h"
-#include "project_file.h"
-#include "settings.h"
-#include "single_instance.h"
+#include "shell/SHFolder.h"
+#include "model/project_file.h"
+#include "model/settings.h"
+#include "shell/single_instance.h"
 
 #include <QObject>
 

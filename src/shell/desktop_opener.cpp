@@ -1,4 +1,4 @@
-#include "desktop_opener.h"
+#include "shell/desktop_opener.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "locale_texts.h"
+#include "shell/locale_texts.h"
 
 #include <QDate>
 #include <QTime>

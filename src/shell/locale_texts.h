@@ -2,7 +2,7 @@
 // The texts of a moment in the user's regional forms: the locale's short date form, and its long time
 // form without the time-zone field.
 
-#include "time_texts.h"
+#include "model/time_texts.h"
 
 #include <QLocale>
 #include <QString>

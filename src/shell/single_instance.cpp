@@ -1,6 +1,6 @@
-#include "single_instance.h"
+#include "shell/single_instance.h"
 
-#include "SHFolder.h"
+#include "shell/SHFolder.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

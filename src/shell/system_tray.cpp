@@ -1,6 +1,6 @@
-#include "system_tray.h"
+#include "shell/system_tray.h"
 
-#include "pictures.h"
+#include "shell/pictures.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

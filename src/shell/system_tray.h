@@ -2,7 +2,7 @@
 // The tray icon on the desktop's notification area: a StatusNotifierItem where a host exists, otherwise
 // the XEmbed tray. Its tip is "Orvanta"; its picture shows whether a session runs.
 
-#include "tray_icon.h"
+#include "shell/tray_icon.h"
 
 #include <QIcon>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "x11_hotkey.h"
+#include "shell/x11_hotkey.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

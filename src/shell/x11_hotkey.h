@@ -2,7 +2,7 @@
 // The global hotkey on X11: a passive key grab on the root window, on Qt's own connection to the X
 // server, for every combination of Caps Lock and Num Lock.
 
-#include "global_hotkey.h"
+#include "shell/global_hotkey.h"
 
 #include <QAbstractNativeEventFilter>
 

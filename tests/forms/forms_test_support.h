@@ -1,13 +1,13 @@
 #pragma once
 // Fakes for the main window's services, and a way to answer a modal dialog from a test.
 
-#include "Orvanta_main.h"
-#include "desktop_opener.h"
-#include "global_hotkey.h"
-#include "message_boxes.h"
-#include "test_clock.h"
-#include "test_support.h"
-#include "tray_icon.h"
+#include "forms/Orvanta_main.h"
+#include "shell/desktop_opener.h"
+#include "shell/global_hotkey.h"
+#include "forms/message_boxes.h"
+#include "support/test_clock.h"
+#include "support/test_support.h"
+#include "shell/tray_icon.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 // The main window offscreen, through its own controls.
 
-#include "forms_test_support.h"
-#include "newProjectDlgUnit.h"
+#include "forms/forms_test_support.h"
+#include "forms/newProjectDlgUnit.h"
 
 #include <QAction>
 #include <QFrame>

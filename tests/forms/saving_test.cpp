@@ -1,8 +1,8 @@
 // The data file follows the table: saved after every change and once a minute during a session.
 
-#include "OVConfig.h"
-#include "forms_test_support.h"
-#include "newProjectDlgUnit.h"
+#include "forms/OVConfig.h"
+#include "forms/forms_test_support.h"
+#include "forms/newProjectDlgUnit.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

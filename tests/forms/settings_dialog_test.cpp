@@ -1,7 +1,7 @@
 // The settings dialog, opened from the main window, offscreen.
 
-#include "OVConfig.h"
-#include "forms_test_support.h"
+#include "forms/OVConfig.h"
+#include "forms/forms_test_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // Start-up, shutdown and the ways out, offscreen.
 
-#include "OVConfig.h"
-#include "forms_test_support.h"
-#include "newProjectDlgUnit.h"
+#include "forms/OVConfig.h"
+#include "forms/forms_test_support.h"
+#include "forms/newProjectDlgUnit.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The tray icon, its menu and the global hotkey as the main window uses them, offscreen.
 
-#include "OVConfig.h"
-#include "forms_test_support.h"
-#include "newProjectDlgUnit.h"
+#include "forms/OVConfig.h"
+#include "forms/forms_test_support.h"
+#include "forms/newProjectDlgUnit.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // Fuzzing the data file's reader. Whatever loads saves to bytes that load to the same table and save
 // the same again; nothing crashes, hangs or reads out of bounds.
 
-#include "errors.h"
-#include "project.h"
+#include "model/errors.h"
+#include "model/project.h"
 
 #include <cstdint>
 #include <cstdio>

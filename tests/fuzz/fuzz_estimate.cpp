@@ -1,8 +1,8 @@
 // Fuzzing the estimate parse against a reference that computes in 64 bits: the estimate gives the
 // reference's number of seconds, or the conversion error exactly where the reference has none.
 
-#include "errors.h"
-#include "time_texts.h"
+#include "model/errors.h"
+#include "model/time_texts.h"
 
 #include <cstdint>
 #include <cstdio>

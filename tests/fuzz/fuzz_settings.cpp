@@ -2,7 +2,7 @@
 // under its name; writing the values back into the same text and reading again gives the same values;
 // and writing them twice changes nothing more.
 
-#include "settings.h"
+#include "model/settings.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
-#include "errors.h"
-#include "test_support.h"
+#include "model/errors.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 

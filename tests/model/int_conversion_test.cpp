@@ -1,5 +1,5 @@
-#include "errors.h"
-#include "int_conversion.h"
+#include "model/errors.h"
+#include "model/int_conversion.h"
 
 #include <gtest/gtest.h>
 

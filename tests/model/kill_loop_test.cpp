@@ -1,7 +1,7 @@
 // Killed at any moment during a save, the data file is always one whole table or the other.
 
-#include "project_file.h"
-#include "test_support.h"
+#include "model/project_file.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 

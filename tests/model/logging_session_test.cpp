@@ -1,7 +1,7 @@
 // The logging session through its effects, with a clock the test moves.
 
-#include "logging_session.h"
-#include "test_clock.h"
+#include "model/logging_session.h"
+#include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The initialization-file rules, on text in memory.
 
-#include "profile.h"
+#include "model/profile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The data file on disk: loading, saving, and what survives when things go wrong.
 
-#include "errors.h"
-#include "project_file.h"
-#include "test_support.h"
+#include "model/errors.h"
+#include "model/project_file.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The data file's reading and writing rules, on bytes in memory.
 
-#include "errors.h"
-#include "project.h"
+#include "model/errors.h"
+#include "model/project.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The settings values and the settings file.
 
-#include "errors.h"
-#include "settings.h"
-#include "test_support.h"
+#include "model/errors.h"
+#include "model/settings.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // What the data file keeps beside itself: another program's version, the day's first version, and
 // nothing of the program's own temporary files after a crash.
 
-#include "errors.h"
-#include "project_file.h"
-#include "test_support.h"
+#include "model/errors.h"
+#include "model/project_file.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "errors.h"
-#include "test_clock.h"
-#include "time_texts.h"
+#include "model/errors.h"
+#include "support/test_clock.h"
+#include "model/time_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Titles as the window shows them: UTF-8 or Windows-1252, and never more than a screenful of characters.
 
-#include "title_text.h"
+#include "model/title_text.h"
 
 #include <gtest/gtest.h>
 

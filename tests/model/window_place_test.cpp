@@ -1,7 +1,7 @@
 // Where the main window opens, and when the data file is saved without a change.
 
-#include "minute_save.h"
-#include "window_place.h"
+#include "model/minute_save.h"
+#include "model/window_place.h"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "SHFolder.h"
-#include "errors.h"
-#include "test_support.h"
+#include "shell/SHFolder.h"
+#include "model/errors.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The keeper of the data folder, without any window: start-up, saves and what it tells, the end, and
 // the guard of the one running copy.
 
-#include "data_keeper.h"
-#include "errors.h"
-#include "test_support.h"
+#include "shell/data_keeper.h"
+#include "model/errors.h"
+#include "support/test_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

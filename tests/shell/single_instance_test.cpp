@@ -1,8 +1,8 @@
 // The one running copy: the runtime folder, the data folder's guard, the handover and the first copy's
 // answers, also when the folder is removed, named two ways, read-only, or flooded with clients.
 
-#include "single_instance.h"
-#include "test_support.h"
+#include "shell/single_instance.h"
+#include "support/test_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

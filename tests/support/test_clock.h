@@ -2,8 +2,8 @@
 // A clock that tests set and move: the monotonic time and the local date and time apart, so a test can
 // cross midnight or jump the wall clock without moving the session.
 
-#include "clock.h"
-#include "time_texts.h"
+#include "model/clock.h"
+#include "model/time_texts.h"
 
 #include <cstdio>
 #include <ctime>
