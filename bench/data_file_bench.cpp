@@ -6,7 +6,6 @@
 #include "model/project_file.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,15 +34,18 @@ const fs::path& workFolder() {
 // A table of `count` records with titles of 20 to 40 bytes and realistic numbers.
 Projects makeTable(int count) {
     std::mt19937 random(12345);
-    const char* words[] = {"Report", "Client", "Review", "Planning", "Support", "Design", "Budget", "Meeting"};
+    const char* words[] = {"Report",  "Client", "Review", "Planning",
+                           "Support", "Design", "Budget", "Meeting"};
     Projects table;
     table.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        std::string title = std::string(words[random() % 8]) + " " + words[random() % 8] + " #" + std::to_string(i);
+        std::string title =
+            std::string(words[random() % 8]) + " " + words[random() % 8] + " #" + std::to_string(i);
         const std::size_t length = 20 + random() % 21;
         while (title.size() < length) title += static_cast<char>('a' + random() % 26);
         title.resize(length);
-        const std::int32_t allocated = random() % 4 == 0 ? 0 : static_cast<std::int32_t>(random() % 200) * 1800;
+        const std::int32_t allocated =
+            random() % 4 == 0 ? 0 : static_cast<std::int32_t>(random() % 200) * 1800;
         const std::int32_t sessions = static_cast<std::int32_t>(random() % 500);
         const std::int32_t used = sessions * static_cast<std::int32_t>(600 + random() % 6000);
         table.push_back({std::move(title), allocated, used, sessions});
@@ -99,7 +101,8 @@ long statusKilobytes(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::string(field).size(), nullptr, 10);
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::string(field).size(), nullptr, 10);
     return -1;
 }
 

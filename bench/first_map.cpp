@@ -3,14 +3,13 @@
 // program running.
 //   first_map WM_CLASS-INSTANCE PROGRAM [ARGS...]
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -20,7 +19,8 @@ std::string instanceOf(xcb_connection_t* c, xcb_window_t window) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
     if (!reply) return {};
     const int length = xcb_get_property_value_length(reply);
-    std::string value(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<std::size_t>(length));
+    std::string value(static_cast<const char*>(xcb_get_property_value(reply)),
+                      static_cast<std::size_t>(length));
     std::free(reply);
     return value.substr(0, value.find('\0'));
 }
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         const xcb_window_t window = mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window : 0;
         std::free(event);
         if (mapped && instanceOf(c, window) == argv[1]) {
-            const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const auto ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             std::printf("%.1f %d\n", ms, static_cast<int>(child));
             return 0;
         }

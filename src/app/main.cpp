@@ -1,13 +1,13 @@
 // Orvanta: a tray time logger. The entry runs the start-up, the event loop and the shutdown.
 
 #include "forms/Orvanta_main.h"
+#include "forms/form_style.h"
+#include "forms/message_boxes.h"
 #include "shell/SHFolder.h"
 #include "shell/data_keeper.h"
 #include "shell/desktop_opener.h"
 #include "shell/end_signals.h"
-#include "forms/form_style.h"
 #include "shell/locale_texts.h"
-#include "forms/message_boxes.h"
 #include "shell/pictures.h"
 #include "shell/system_tray.h"
 #include "shell/x11_hotkey.h"

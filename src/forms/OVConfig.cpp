@@ -51,7 +51,8 @@ TConfigForm::TConfigForm(Settings& settings, QWidget* parent) : QDialog(parent),
     OKBtn = button(this, "OKBtn", "OK", 24);
     CancelBtn = button(this, "CancelBtn", "Cancel", 56);
     OKBtn->setDefault(true);
-    startStateChk = checkBox(this, "startStateChk", "Display main dialog when Orvanta is loaded?", {8, 128, 257, 25});
+    startStateChk =
+        checkBox(this, "startStateChk", "Display main dialog when Orvanta is loaded?", {8, 128, 257, 25});
 
     setTabOrder(AltChk, CtrlChk);
     setTabOrder(CtrlChk, ShiftChk);

@@ -1,17 +1,17 @@
 #include "forms/Orvanta_main.h"
 
 #include "forms/OVConfig.h"
-#include "shell/desktop_opener.h"
-#include "model/errors.h"
 #include "forms/form_style.h"
-#include "shell/global_hotkey.h"
 #include "forms/message_boxes.h"
-#include "model/minute_save.h"
 #include "forms/newProjectDlgUnit.h"
-#include "shell/pictures.h"
+#include "model/errors.h"
+#include "model/minute_save.h"
 #include "model/title_text.h"
-#include "shell/tray_icon.h"
 #include "model/window_place.h"
+#include "shell/desktop_opener.h"
+#include "shell/global_hotkey.h"
+#include "shell/pictures.h"
+#include "shell/tray_icon.h"
 #include "shell/x11_hotkey.h"
 
 #include <QAction>

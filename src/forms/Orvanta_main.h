@@ -2,9 +2,9 @@
 // The main window: the tool buttons and the running clock along the top, the two info lines, the
 // project list and the status line. It owns the project table and the logging session.
 
-#include "shell/data_keeper.h"
 #include "model/logging_session.h"
 #include "model/settings.h"
+#include "shell/data_keeper.h"
 
 #include <QWidget>
 

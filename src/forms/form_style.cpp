@@ -12,12 +12,14 @@ QFont pixelFont(const char* family, int pixels, bool monospace, bool bold) {
     return font;
 }
 
-QFont formFont() { return pixelFont("Liberation Sans", 11); }
+QFont formFont() {
+    return pixelFont("Liberation Sans", 11);
+}
 
 void makeFixedDialogFrame(QWidget* window, int width, int height) {
     const Qt::WindowFlags type = window->windowType() == Qt::Dialog ? Qt::Dialog : Qt::Window;
-    window->setWindowFlags(type | Qt::CustomizeWindowHint |
-                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    window->setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
     window->setFixedSize(width, height);
     window->setFont(formFont());
 }

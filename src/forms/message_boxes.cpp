@@ -6,7 +6,8 @@
 
 namespace orvanta {
 
-int QtMessageBoxes::run(int icon, const QString& caption, const QString& text, int buttons, int defaultButton) {
+int QtMessageBoxes::run(int icon, const QString& caption, const QString& text, int buttons,
+                        int defaultButton) {
     QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, text,
                     static_cast<QMessageBox::StandardButtons>(buttons), mainWindow_);
     box.setTextFormat(Qt::PlainText);

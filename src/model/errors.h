@@ -39,7 +39,9 @@ public:
     int code() const { return code_; }
 
     // An IOError for the current errno (or `err`) of an operation on `path`.
-    static IOError fromErrno(int err, std::string_view path = {}) { return IOError(ioCodeFromErrno(err, path)); }
+    static IOError fromErrno(int err, std::string_view path = {}) {
+        return IOError(ioCodeFromErrno(err, path));
+    }
 
 private:
     int code_;

@@ -18,10 +18,14 @@ std::optional<std::int32_t> parseHex(std::string_view digits) {
     std::uint64_t value = 0;
     for (const char c : digits) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return std::nullopt;
         value = value * 16 + static_cast<unsigned>(d);
         if (value > 0xFFFFFFFFu) return std::nullopt;
     }
@@ -54,7 +58,8 @@ std::optional<std::int32_t> parseInt(std::string_view text) {
     if (text.empty()) return std::nullopt;
     const char first = text.front();
     if (first == '$' || first == 'x' || first == 'X') return parseHex(text.substr(1));
-    if (first == '0' && text.size() >= 2 && (text[1] == 'x' || text[1] == 'X')) return parseHex(text.substr(2));
+    if (first == '0' && text.size() >= 2 && (text[1] == 'x' || text[1] == 'X'))
+        return parseHex(text.substr(2));
     return parseDecimal(text);
 }
 

@@ -11,12 +11,15 @@ std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-LoggingSession::LoggingSession(Projects& projects, SessionView& view, const Clock& clock, const MomentTexts& texts)
+LoggingSession::LoggingSession(Projects& projects, SessionView& view, const Clock& clock,
+                               const MomentTexts& texts)
     : projects_(projects), view_(view), clock_(clock), texts_(texts) {}
 
 void LoggingSession::StartStopExecute() {
-    if (logging_) stop();
-    else start();
+    if (logging_)
+        stop();
+    else
+        start();
 }
 
 void LoggingSession::GoBtnClick() {
@@ -25,11 +28,14 @@ void LoggingSession::GoBtnClick() {
     if (switching) StartStopExecute();
 }
 
-std::int64_t LoggingSession::millisecondsSoFar() const { return std::max<std::int64_t>(0, clock_.monotonicMs() - startMs_); }
+std::int64_t LoggingSession::millisecondsSoFar() const {
+    return std::max<std::int64_t>(0, clock_.monotonicMs() - startMs_);
+}
 
 std::int32_t LoggingSession::secondsSoFar() const {
     const std::int64_t seconds = millisecondsSoFar() / 1000;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::max()));
 }
 
 void LoggingSession::showElapsed() {

@@ -74,7 +74,7 @@ private:
     int activeProject_ = 0;
     std::int32_t elapsed_ = 0;
     LocalDateTime startTime_;
-    std::int64_t startMs_ = 0;   // monotonic time of the start
+    std::int64_t startMs_ = 0;       // monotonic time of the start
     std::int32_t shownSeconds_ = -1; // what the clock shows, so that each value is shown once
 };
 

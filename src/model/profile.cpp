@@ -4,7 +4,9 @@ namespace orvanta {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -55,7 +57,8 @@ Profile::Profile(std::string_view text) {
             break;
         }
         const std::size_t endStart = newline > 0 && text[newline - 1] == '\r' ? newline - 1 : newline;
-        lines_.push_back({std::string(text.substr(0, endStart)), std::string(text.substr(endStart, newline + 1 - endStart))});
+        lines_.push_back({std::string(text.substr(0, endStart)),
+                          std::string(text.substr(endStart, newline + 1 - endStart))});
         text.remove_prefix(newline + 1);
     }
 }
@@ -102,10 +105,12 @@ void Profile::writeString(std::string_view section, std::string_view key, std::s
     const std::size_t at = findKey(header, key);
     if (at != lines_.size()) {
         // The key keeps its spelling in the file; its line now holds the new value.
-        lines_[at] = Line{std::string(keyLine(lines_[at].body)->name) + "=" + std::string(value), std::string(crlf)};
+        lines_[at] =
+            Line{std::string(keyLine(lines_[at].body)->name) + "=" + std::string(value), std::string(crlf)};
         return;
     }
-    // After the section's last line that is not blank, so that blank lines before the next section stay there.
+    // After the section's last line that is not blank, so that blank lines before the next section stay
+    // there.
     std::size_t last = header;
     for (std::size_t i = header + 1; i < lines_.size() && !sectionName(lines_[i].body); ++i)
         if (!trimBlanks(lines_[i].body).empty()) last = i;

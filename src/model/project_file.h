@@ -72,6 +72,7 @@ private:
 // Keeps the newest `keep` backups "<path>.bak-YYYYMMDD-HHMMSS[-N]" among those not dated after `now`
 // and removes the older ones; those dated after `now` (a clock that was wrong) are neither counted nor
 // removed, and neither is `justMade`, the name of the backup that was just made.
-void pruneBackups(const std::string& path, std::size_t keep, std::time_t now, const std::string& justMade = {});
+void pruneBackups(const std::string& path, std::size_t keep, std::time_t now,
+                  const std::string& justMade = {});
 
 } // namespace orvanta

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <dirent.h>
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <stdlib.h>
@@ -22,7 +22,8 @@ mode_t currentUmask() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
     return 022;
 }
 
@@ -109,7 +110,9 @@ std::string followLinks(std::string path) {
     throw IOError(ioc::CantResolveName);
 }
 
-std::string tempFilePrefix(const std::string& fileName) { return "." + fileName + ".tmp-"; }
+std::string tempFilePrefix(const std::string& fileName) {
+    return "." + fileName + ".tmp-";
+}
 
 struct stat saveFileSafely(const std::string& path, const std::function<void(TextWriter&)>& produce,
                            const SaveOptions& options) {

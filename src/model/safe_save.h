@@ -49,7 +49,8 @@ std::string followLinks(std::string path);
 // Saves what `produce` writes as the content of `path`. A symbolic link is followed and the real file
 // replaced; the new file keeps the old one's mode. An existing file that may not be written (no write
 // permission, read-only) or is not a regular file fails with IOError 5 and is left alone. Any failure
-// raises IOError with the system's code and leaves the old file as it was. Returns the status of the new file in place.
+// raises IOError with the system's code and leaves the old file as it was. Returns the status of the new file
+// in place.
 struct stat saveFileSafely(const std::string& path, const std::function<void(TextWriter&)>& produce,
                            const SaveOptions& options = {});
 

@@ -15,7 +15,8 @@ namespace {
 constexpr const char* hotkeySection = "Hotkey";
 constexpr const char* mainSection = "Main";
 
-std::int32_t readInteger(const Profile& profile, const char* section, const char* key, std::int32_t fallback) {
+std::int32_t readInteger(const Profile& profile, const char* section, const char* key,
+                         std::int32_t fallback) {
     const auto text = profile.readString(section, key);
     if (!text) return fallback;
     return parseInt(*text).value_or(fallback);
@@ -39,14 +40,19 @@ int readRegularFile(const std::string& path, std::string& content) {
     if (fd < 0) return errno;
     struct stat st {};
     int err = 0;
-    if (::fstat(fd, &st) != 0) err = errno;
-    else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     char buffer[16 * 1024];
     while (err == 0) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) content.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0) break;
-        else if (errno != EINTR) err = errno;
+        if (n > 0)
+            content.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            err = errno;
     }
     ::close(fd);
     return err;
@@ -60,7 +66,8 @@ StoredSettings readSettings(const Profile& profile) {
     v.settings.hotkeyKey = readInteger(profile, hotkeySection, "Key", defaults.settings.hotkeyKey);
     v.settings.hotkeyShifts = readInteger(profile, hotkeySection, "Shifts", defaults.settings.hotkeyShifts);
     v.settings.hotkeyEnable = readBool(profile, hotkeySection, "Enable", defaults.settings.hotkeyEnable);
-    v.settings.displayFormOnLoad = readBool(profile, mainSection, "DisplayFormOnLoad", defaults.settings.displayFormOnLoad);
+    v.settings.displayFormOnLoad =
+        readBool(profile, mainSection, "DisplayFormOnLoad", defaults.settings.displayFormOnLoad);
     v.top = readInteger(profile, mainSection, "Top", defaults.top);
     v.left = readInteger(profile, mainSection, "Left", defaults.left);
     v.selected = readInteger(profile, mainSection, "selected", defaults.selected);
@@ -93,7 +100,8 @@ void saveSettingsFile(const std::string& path, const StoredSettings& values, con
     SaveOptions options;
     options.write = write;
     try {
-        saveFileSafely(path, [&](TextWriter& out) { out.put(profile.text()); }, options);
+        saveFileSafely(
+            path, [&](TextWriter& out) { out.put(profile.text()); }, options);
     } catch (const IOError&) {
         throw SettingsWriteError("Unable to write to " + path);
     }

@@ -50,7 +50,7 @@ public:
 void saveSettingsFile(const std::string& path, const StoredSettings& values, const WriteFn& write = {});
 
 // The settings dialog's key list: 48 keys, "0"-"9", "A"-"Z", "F1"-"F12".
-std::int32_t keyToIndex(std::int32_t code); // -1 for any other code
+std::int32_t keyToIndex(std::int32_t code);  // -1 for any other code
 std::int32_t indexToKey(std::int32_t index); // 0 for any other index
 
 } // namespace orvanta

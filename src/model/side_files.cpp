@@ -39,7 +39,8 @@ void copyContent(const std::string& source, TextWriter& out) {
 
 } // namespace
 
-std::string keepAside(const std::string& path, const std::string& source, std::string_view why, std::time_t when) {
+std::string keepAside(const std::string& path, const std::string& source, std::string_view why,
+                      std::time_t when) {
     const std::string base = path + "." + std::string(why) + "-" + sideFileStamp(when);
     for (int n = 1; n <= 100; ++n) {
         const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
@@ -50,7 +51,8 @@ std::string keepAside(const std::string& path, const std::string& source, std::s
         try {
             SaveOptions options;
             options.replaceExisting = false;
-            saveFileSafely(name, [&](TextWriter& out) { copyContent(source, out); }, options);
+            saveFileSafely(
+                name, [&](TextWriter& out) { copyContent(source, out); }, options);
             return name;
         } catch (const IOError& e) {
             if (e.code() != ioc::AlreadyExists) throw;

@@ -83,7 +83,8 @@ bool TextReader::readInt(std::int32_t& value) {
     // Most numbers are a few decimal digits inside the chunk at hand: convert them on the way.
     const char* stop = pos_;
     std::uint32_t digits = 0;
-    while (stop != end_ && static_cast<unsigned>(*stop - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(*stop++ - '0');
+    while (stop != end_ && static_cast<unsigned>(*stop - '0') <= 9)
+        digits = digits * 10 + static_cast<unsigned>(*stop++ - '0');
     if (stop != end_ && stop != pos_ && stop - pos_ <= 9 && !isTokenByte(*stop)) {
         value = static_cast<std::int32_t>(digits);
         pos_ = stop;

@@ -35,7 +35,8 @@ void initProject(projectDef& record, std::string_view title, std::string_view es
         minutes = strToInt(trim(firstCharacters(estimate.substr(colon + 1), 4)));
     }
     const std::int64_t seconds = minutes * 60 + hours * 3600;
-    if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
+    if (seconds < std::numeric_limits<std::int32_t>::min() ||
+        seconds > std::numeric_limits<std::int32_t>::max())
         throw ConvertError("'" + std::string(trim(estimate)) + "' is not a valid integer value");
     record.allocated = static_cast<std::int32_t>(seconds);
 }
@@ -54,7 +55,9 @@ std::string percentUsed(std::int32_t used, std::int32_t allocated) {
 }
 
 namespace {
-bool holdsRow(const Projects& projects, int row) { return row >= 0 && static_cast<std::size_t>(row) < projects.size(); }
+bool holdsRow(const Projects& projects, int row) {
+    return row >= 0 && static_cast<std::size_t>(row) < projects.size();
+}
 } // namespace
 
 std::string titleLine(const Projects& projects, int selectedRow) {
@@ -65,9 +68,9 @@ std::string titleLine(const Projects& projects, int selectedRow) {
 std::string usageLine(const Projects& projects, int selectedRow) {
     if (!holdsRow(projects, selectedRow)) return "";
     const projectDef& r = projects[static_cast<std::size_t>(selectedRow)];
-    std::string line = r.allocated < 1
-                           ? "Used " + formatSecs(r.used)
-                           : "Used " + percentUsed(r.used, r.allocated) + "% of " + formatSecs(r.allocated) + " allocated";
+    std::string line = r.allocated < 1 ? "Used " + formatSecs(r.used)
+                                       : "Used " + percentUsed(r.used, r.allocated) + "% of " +
+                                             formatSecs(r.allocated) + " allocated";
     return line + " in " + std::to_string(r.sessions) + " sessions.";
 }
 

@@ -41,7 +41,7 @@ bool isFolder(const std::string& path) {
 } // namespace
 
 void createFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (!isFolder(part) && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
         if (slash == std::string::npos) return;

@@ -3,9 +3,9 @@
 // was last reported. It needs no window: the window tells it that the table changed, that a minute is
 // due and that the program ends, and tells the user what the keeper has to say.
 
-#include "shell/SHFolder.h"
 #include "model/project_file.h"
 #include "model/settings.h"
+#include "shell/SHFolder.h"
 #include "shell/single_instance.h"
 
 #include <QObject>

@@ -7,7 +7,9 @@
 
 namespace orvanta {
 
-QUrl webPageUrl() { return QUrl(QStringLiteral("http://%1/Orvanta/search/?v=2.0").arg(QLatin1String(webHost))); }
+QUrl webPageUrl() {
+    return QUrl(QStringLiteral("http://%1/Orvanta/search/?v=2.0").arg(QLatin1String(webHost)));
+}
 
 QString findHelpPage(const QString& executableFolder) {
     const QDir folder(executableFolder);
@@ -24,6 +26,8 @@ void SystemOpener::openHelp() {
     if (!page.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
-void SystemOpener::openWebPage() { QDesktopServices::openUrl(webPageUrl()); }
+void SystemOpener::openWebPage() {
+    QDesktopServices::openUrl(webPageUrl());
+}
 
 } // namespace orvanta

@@ -16,8 +16,10 @@ QString withoutTimeZone(const QString& format) {
             continue;
         }
         while (i + 1 < format.size() && format.at(i + 1) == u't') ++i;
-        if (result.endsWith(u' ')) result.chop(1);
-        else if (i + 1 < format.size() && format.at(i + 1) == u' ') ++i;
+        if (result.endsWith(u' '))
+            result.chop(1);
+        else if (i + 1 < format.size() && format.at(i + 1) == u' ')
+            ++i;
     }
     return result;
 }

@@ -13,7 +13,8 @@ namespace orvanta {
 bool statusNotifierHostRegistered() {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher)) return false;
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher))
+        return false;
     QDBusInterface properties(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
     return properties.property("IsStatusNotifierHostRegistered").toBool();
 }
@@ -55,6 +56,8 @@ void SystemTray::refresh() {
     if (icon_) icon_->setIcon(logging_ ? loggingPicture_ : idle_);
 }
 
-bool SystemTray::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool SystemTray::available() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 } // namespace orvanta

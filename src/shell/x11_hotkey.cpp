@@ -5,11 +5,10 @@
 #include <QTimer>
 
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 namespace orvanta {
 
@@ -38,36 +37,60 @@ std::uint32_t keysymOfVirtualKey(std::int32_t key) {
     if (key >= 0x60 && key <= 0x69) return XK_KP_0 + static_cast<std::uint32_t>(key - 0x60);
     if (key >= 0x70 && key <= 0x87) return XK_F1 + static_cast<std::uint32_t>(key - 0x70);
     switch (key) {
-    case 0x08: return XK_BackSpace;
-    case 0x09: return XK_Tab;
-    case 0x0D: return XK_Return;
-    case 0x13: return XK_Pause;
-    case 0x1B: return XK_Escape;
-    case 0x20: return XK_space;
-    case 0x21: return XK_Prior;
-    case 0x22: return XK_Next;
-    case 0x23: return XK_End;
-    case 0x24: return XK_Home;
-    case 0x25: return XK_Left;
-    case 0x26: return XK_Up;
-    case 0x27: return XK_Right;
-    case 0x28: return XK_Down;
-    case 0x2C: return XK_Print;
-    case 0x2D: return XK_Insert;
-    case 0x2E: return XK_Delete;
-    case 0x6A: return XK_KP_Multiply;
-    case 0x6B: return XK_KP_Add;
-    case 0x6D: return XK_KP_Subtract;
-    case 0x6E: return XK_KP_Decimal;
-    case 0x6F: return XK_KP_Divide;
-    default: return 0;
+    case 0x08:
+        return XK_BackSpace;
+    case 0x09:
+        return XK_Tab;
+    case 0x0D:
+        return XK_Return;
+    case 0x13:
+        return XK_Pause;
+    case 0x1B:
+        return XK_Escape;
+    case 0x20:
+        return XK_space;
+    case 0x21:
+        return XK_Prior;
+    case 0x22:
+        return XK_Next;
+    case 0x23:
+        return XK_End;
+    case 0x24:
+        return XK_Home;
+    case 0x25:
+        return XK_Left;
+    case 0x26:
+        return XK_Up;
+    case 0x27:
+        return XK_Right;
+    case 0x28:
+        return XK_Down;
+    case 0x2C:
+        return XK_Print;
+    case 0x2D:
+        return XK_Insert;
+    case 0x2E:
+        return XK_Delete;
+    case 0x6A:
+        return XK_KP_Multiply;
+    case 0x6B:
+        return XK_KP_Add;
+    case 0x6D:
+        return XK_KP_Subtract;
+    case 0x6E:
+        return XK_KP_Decimal;
+    case 0x6F:
+        return XK_KP_Divide;
+    default:
+        return 0;
     }
 }
 
 bool x11Modifiers(std::int32_t shifts, std::uint16_t& mask) {
     if (shifts & ~0xF) return false;
-    mask = static_cast<std::uint16_t>(((shifts & 1) ? XCB_MOD_MASK_1 : 0) | ((shifts & 2) ? XCB_MOD_MASK_CONTROL : 0) |
-                                      ((shifts & 4) ? XCB_MOD_MASK_SHIFT : 0) | ((shifts & 8) ? XCB_MOD_MASK_4 : 0));
+    mask = static_cast<std::uint16_t>(
+        ((shifts & 1) ? XCB_MOD_MASK_1 : 0) | ((shifts & 2) ? XCB_MOD_MASK_CONTROL : 0) |
+        ((shifts & 4) ? XCB_MOD_MASK_SHIFT : 0) | ((shifts & 8) ? XCB_MOD_MASK_4 : 0));
     return true;
 }
 
@@ -78,7 +101,8 @@ bool x11WindowIsActive(std::uintptr_t window, bool fallback) {
     bool active = false;
     // The window manager's idea first: _NET_ACTIVE_WINDOW on the root.
     const char name[] = "_NET_ACTIVE_WINDOW";
-    if (xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr)) {
+    if (xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr)) {
         if (atom->atom != XCB_ATOM_NONE) {
             auto cookie = xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1);
             if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
@@ -115,13 +139,15 @@ std::uint16_t X11Hotkey::numLockMask() {
     std::uint16_t mask = 0;
     xcb_keycode_t* numLockKeys = xcb_key_symbols_get_keycode(symbols_, XK_Num_Lock);
     auto cookie = xcb_get_modifier_mapping(connection_);
-    if (xcb_get_modifier_mapping_reply_t* map = xcb_get_modifier_mapping_reply(connection_, cookie, nullptr)) {
+    if (xcb_get_modifier_mapping_reply_t* map =
+            xcb_get_modifier_mapping_reply(connection_, cookie, nullptr)) {
         const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map);
         const int perModifier = map->keycodes_per_modifier;
         for (int modifier = 0; modifier < 8 && numLockKeys; ++modifier)
             for (int k = 0; k < perModifier; ++k)
                 for (const xcb_keycode_t* n = numLockKeys; *n != XCB_NO_SYMBOL; ++n)
-                    if (codes[modifier * perModifier + k] == *n && *n != 0) mask = static_cast<std::uint16_t>(1u << modifier);
+                    if (codes[modifier * perModifier + k] == *n && *n != 0)
+                        mask = static_cast<std::uint16_t>(1u << modifier);
         std::free(map);
     }
     std::free(numLockKeys);
@@ -148,7 +174,8 @@ bool X11Hotkey::grab() {
     // Every key that gives the symbol, in any group of the keyboard.
     if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym_)) {
         for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
-            if (std::find(keycodes_.begin(), keycodes_.end(), *code) == keycodes_.end()) keycodes_.push_back(*code);
+            if (std::find(keycodes_.begin(), keycodes_.end(), *code) == keycodes_.end())
+                keycodes_.push_back(*code);
         std::free(codes);
     }
     if (keycodes_.empty()) return false;
@@ -158,7 +185,8 @@ bool X11Hotkey::grab() {
             const auto extra = lockVariants(numLock_, variant);
             if (variant >= 2 && numLock_ == 0) continue;
             const std::uint16_t mods = modifiers_ | extra;
-            auto cookie = xcb_grab_key_checked(connection_, 1, root_, mods, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            auto cookie = xcb_grab_key_checked(connection_, 1, root_, mods, code, XCB_GRAB_MODE_ASYNC,
+                                               XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
                 // Another client holds this one (BadAccess): take back the ones already made.
                 std::free(error);
@@ -184,7 +212,8 @@ bool X11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, qi
     if (type == XCB_MAPPING_NOTIFY) {
         auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
         xcb_refresh_keyboard_mapping(symbols_, mapping);
-        if (registered_ && mapping->request != XCB_MAPPING_POINTER) { // the keys may have moved: grab them again
+        if (registered_ &&
+            mapping->request != XCB_MAPPING_POINTER) { // the keys may have moved: grab them again
             ungrab();
             registered_ = grab();
         }

@@ -39,8 +39,8 @@ private:
     std::uint32_t keysym_ = 0;
     std::uint16_t modifiers_ = 0;
     std::uint16_t numLock_ = 0;
-    std::vector<std::uint8_t> keycodes_;                           // the keys of the combination
-    std::vector<std::pair<std::uint8_t, std::uint16_t>> held_;     // grabs held: key and modifiers
+    std::vector<std::uint8_t> keycodes_;                       // the keys of the combination
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> held_; // grabs held: key and modifiers
 };
 
 // True in a Wayland session, where an X11 grab (through XWayland) never fires.

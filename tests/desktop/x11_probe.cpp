@@ -4,10 +4,7 @@
 //                                  on), prints "grabbed" or "taken", and holds it until killed
 //   x11_probe wm-state WINDOW      prints the window's WM_STATE: 0 withdrawn, 1 normal, 3 iconic
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 #include <X11/keysym.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +12,14 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 namespace {
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
     xcb_atom_t a = XCB_ATOM_NONE;
     if (reply) a = reply->atom;
     std::free(reply);
@@ -34,7 +34,8 @@ std::uint16_t numLockMask(xcb_connection_t* c, xcb_key_symbols_t* symbols) {
         for (int m = 0; m < 8; ++m)
             for (int k = 0; k < map->keycodes_per_modifier; ++k)
                 for (xcb_keycode_t* n = keys; n && *n; ++n)
-                    if (codes[m * map->keycodes_per_modifier + k] == *n) mask = static_cast<std::uint16_t>(1 << m);
+                    if (codes[m * map->keycodes_per_modifier + k] == *n)
+                        mask = static_cast<std::uint16_t>(1 << m);
         std::free(map);
     }
     std::free(keys);
@@ -48,7 +49,8 @@ int grab(xcb_connection_t* c, bool all) {
     const xcb_keycode_t key = codes ? codes[0] : 0;
     const std::uint16_t numLock = numLockMask(c, symbols);
     std::vector<std::uint16_t> variants = {numLock};
-    if (all) variants = {0, XCB_MOD_MASK_LOCK, numLock, static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLock)};
+    if (all)
+        variants = {0, XCB_MOD_MASK_LOCK, numLock, static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLock)};
     bool taken = false;
     for (const std::uint16_t extra : variants) {
         auto cookie = xcb_grab_key_checked(c, 1, root, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | extra, key,
@@ -74,7 +76,8 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command == "tray-owner") {
-        auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, "_NET_SYSTEM_TRAY_S0")), nullptr);
+        auto* reply = xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, atom(c, "_NET_SYSTEM_TRAY_S0")), nullptr);
         const bool owned = reply && reply->owner != XCB_NONE;
         std::free(reply);
         xcb_disconnect(c);

@@ -2,12 +2,12 @@
 // Fakes for the main window's services, and a way to answer a modal dialog from a test.
 
 #include "forms/Orvanta_main.h"
+#include "forms/message_boxes.h"
 #include "shell/desktop_opener.h"
 #include "shell/global_hotkey.h"
-#include "forms/message_boxes.h"
+#include "shell/tray_icon.h"
 #include "support/test_clock.h"
 #include "support/test_support.h"
-#include "shell/tray_icon.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -92,8 +92,10 @@ public:
 // Runs `answer` with the modal dialog that opens next, once its event loop runs.
 inline void whenModalOpens(std::function<void(QWidget&)> answer, int delayMs = 0) {
     QTimer::singleShot(delayMs, [answer = std::move(answer)]() mutable {
-        if (QWidget* modal = QApplication::activeModalWidget()) answer(*modal);
-        else whenModalOpens(std::move(answer), 5);
+        if (QWidget* modal = QApplication::activeModalWidget())
+            answer(*modal);
+        else
+            whenModalOpens(std::move(answer), 5);
     });
 }
 
@@ -118,7 +120,8 @@ struct WindowFixture {
     TMainOVForm& make(WriteFn dataWrite = {}) {
         window.reset();
         keeper = std::make_unique<DataKeeper>(dir.path(), std::move(dataWrite));
-        window = std::make_unique<TMainOVForm>(MainServices{*keeper, clock, texts, boxes, opener, tray, hotkey});
+        window =
+            std::make_unique<TMainOVForm>(MainServices{*keeper, clock, texts, boxes, opener, tray, hotkey});
         return *window;
     }
 

@@ -25,16 +25,22 @@ namespace {
 
 using test::readFile;
 
-constexpr const char* threeProjects = "Report\r\n36000 5400 3\r\nClient\r\n3600 1800 1\r\nDesign\r\n0 0 0\r\n";
-std::vector<std::string> threeRows() { return {"Report", "Client", "Design"}; }
+constexpr const char* threeProjects =
+    "Report\r\n36000 5400 3\r\nClient\r\n3600 1800 1\r\nDesign\r\n0 0 0\r\n";
+std::vector<std::string> threeRows() {
+    return {"Report", "Client", "Design"};
+}
 
 std::vector<std::string> rowTexts(const TMainOVForm& w) {
     std::vector<std::string> rows;
-    for (int i = 0; i < w.projectSelect->count(); ++i) rows.push_back(w.projectSelect->item(i)->text().toStdString());
+    for (int i = 0; i < w.projectSelect->count(); ++i)
+        rows.push_back(w.projectSelect->item(i)->text().toStdString());
     return rows;
 }
 
-QColor backgroundOf(const QWidget* widget) { return widget->palette().color(QPalette::Window); }
+QColor backgroundOf(const QWidget* widget) {
+    return widget->palette().color(QPalette::Window);
+}
 
 void showActive(TMainOVForm& w) {
     w.show();
@@ -76,11 +82,12 @@ TEST_F(MainWindowTest, LayoutOfEveryControl) {
         const char* name;
         QRect rect;
     };
-    for (const Place p : {Place{"newProjBtn", {0, 0, 33, 33}}, Place{"GoBtn", {40, 0, 33, 33}},
-                          Place{"StopBtn", {72, 0, 33, 33}}, Place{"deleteBtn", {112, 0, 33, 33}},
-                          Place{"helpBtn", {152, 0, 33, 33}}, Place{"SearchBtn", {184, 0, 33, 33}},
-                          Place{"Bevel1", {0, 32, 377, 41}}, Place{"StatusBar", {0, 217, 378, 22}},
-                          Place{"projectSelect", {0, 72, 377, 145}}, Place{"timerPanel", {248, 0, 129, 33}}}) {
+    for (const Place p :
+         {Place{"newProjBtn", {0, 0, 33, 33}}, Place{"GoBtn", {40, 0, 33, 33}},
+          Place{"StopBtn", {72, 0, 33, 33}}, Place{"deleteBtn", {112, 0, 33, 33}},
+          Place{"helpBtn", {152, 0, 33, 33}}, Place{"SearchBtn", {184, 0, 33, 33}},
+          Place{"Bevel1", {0, 32, 377, 41}}, Place{"StatusBar", {0, 217, 378, 22}},
+          Place{"projectSelect", {0, 72, 377, 145}}, Place{"timerPanel", {248, 0, 129, 33}}}) {
         const auto* widget = w.findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(widget, nullptr) << p.name;
         EXPECT_EQ(widget->geometry(), p.rect) << p.name;
@@ -94,9 +101,10 @@ TEST_F(MainWindowTest, LayoutOfEveryControl) {
         QToolButton* button;
         const char* hint;
     };
-    for (const Button b : {Button{w.newProjBtn, "Add a new project."}, Button{w.GoBtn, "Start logging time"},
-                           Button{w.StopBtn, "Stop logging"}, Button{w.deleteBtn, "Delete selected project"},
-                           Button{w.helpBtn, "Launch Orvanta help"}, Button{w.SearchBtn, "Orvanta website and search"}}) {
+    for (const Button b :
+         {Button{w.newProjBtn, "Add a new project."}, Button{w.GoBtn, "Start logging time"},
+          Button{w.StopBtn, "Stop logging"}, Button{w.deleteBtn, "Delete selected project"},
+          Button{w.helpBtn, "Launch Orvanta help"}, Button{w.SearchBtn, "Orvanta website and search"}}) {
         EXPECT_EQ(b.button->toolTip(), b.hint);
         EXPECT_TRUE(b.button->text().isEmpty() || b.button->toolButtonStyle() == Qt::ToolButtonIconOnly);
         EXPECT_EQ(b.button->iconSize(), QSize(27, 27));
@@ -128,7 +136,7 @@ TEST_F(MainWindowTest, LayoutOfEveryControl) {
 TEST_F(MainWindowTest, StartUpSelectsTheLastRowUnlessTheSettingsSayOtherwise) {
     TMainOVForm& w = start(threeProjects);
     EXPECT_EQ(rowTexts(w), (std::vector<std::string>{"Report", "Client", "Design"}));
-    EXPECT_TRUE(w.isVisible()); // no settings file: the window shows
+    EXPECT_TRUE(w.isVisible());     // no settings file: the window shows
     EXPECT_EQ(w.selectedRow(), -1); // the stored row of a missing file is -1: none
     EXPECT_EQ(w.tempInfo->text(), "No project selected.");
     EXPECT_EQ(w.timeInfo->text(), "");
@@ -263,9 +271,9 @@ struct AddCase {
     const char* title;
     const char* estimate;
     Close close;
-    Projects expected;      // the table afterwards
-    int selected;           // the selected row afterwards
-    const char* error;      // the error box, or nullptr
+    Projects expected; // the table afterwards
+    int selected;      // the selected row afterwards
+    const char* error; // the error box, or nullptr
 };
 
 class AddProject : public ::testing::TestWithParam<AddCase>, public test::WindowFixture {};
@@ -284,10 +292,18 @@ TEST_P(AddProject, FromTheDialog) {
         QTest::keyClick(&dialog, Qt::Key_Escape); // does nothing
         EXPECT_TRUE(dialog.isVisible());
         switch (c.close) {
-        case Close::Ok: QTest::mouseClick(dialog.OKBtn, Qt::LeftButton); break;
-        case Close::Enter: QTest::keyClick(dialog.durationEdt, Qt::Key_Return); break;
-        case Close::Cancel: QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton); break;
-        case Close::CloseBox: dialog.close(); break;
+        case Close::Ok:
+            QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+            break;
+        case Close::Enter:
+            QTest::keyClick(dialog.durationEdt, Qt::Key_Return);
+            break;
+        case Close::Cancel:
+            QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+            break;
+        case Close::CloseBox:
+            dialog.close();
+            break;
         }
     });
     QTest::mouseClick(w.newProjBtn, Qt::LeftButton);
@@ -324,22 +340,54 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"CloseBox", "New", "1:30", Close::CloseBox, justReport, 0, nullptr},
         AddCase{"EmptyTitle", "", "1:30", Close::Ok, justReport, 0, nullptr},
         AddCase{"NoEstimate", "New", "", Close::Ok, {{"Report", 0, 0, 0}, {"New", 0, 0, 0}}, 1, nullptr},
-        AddCase{"EnterPressesOk", "New", "90", Close::Enter, {{"Report", 0, 0, 0}, {"New", 5400, 0, 0}}, 1, nullptr},
-        AddCase{"HoursAndMinutes", "New", "1:30", Close::Ok, {{"Report", 0, 0, 0}, {"New", 5400, 0, 0}}, 1, nullptr},
-        AddCase{"TitleNotTrimmed", "  padded  ", "", Close::Ok, {{"Report", 0, 0, 0}, {"  padded  ", 0, 0, 0}}, 1, nullptr},
+        AddCase{"EnterPressesOk",
+                "New",
+                "90",
+                Close::Enter,
+                {{"Report", 0, 0, 0}, {"New", 5400, 0, 0}},
+                1,
+                nullptr},
+        AddCase{"HoursAndMinutes",
+                "New",
+                "1:30",
+                Close::Ok,
+                {{"Report", 0, 0, 0}, {"New", 5400, 0, 0}},
+                1,
+                nullptr},
+        AddCase{"TitleNotTrimmed",
+                "  padded  ",
+                "",
+                Close::Ok,
+                {{"Report", 0, 0, 0}, {"  padded  ", 0, 0, 0}},
+                1,
+                nullptr},
         AddCase{"BlanksOnly", "   ", "", Close::Ok, {{"Report", 0, 0, 0}, {"   ", 0, 0, 0}}, 1, nullptr},
         AddCase{"Duplicate", "Report", "", Close::Ok, {{"Report", 0, 0, 0}, {"Report", 0, 0, 0}}, 1, nullptr},
-        AddCase{"LineBreaksBecomeBlanks", "a\r\nb\x1a" "c", "", Close::Ok, {{"Report", 0, 0, 0}, {"a  b c", 0, 0, 0}}, 1, nullptr},
-        AddCase{"Unicode", "Caf\xc3\xa9 \xe2\x82\xac", "", Close::Ok, {{"Report", 0, 0, 0}, {"Caf\xc3\xa9 \xe2\x82\xac", 0, 0, 0}}, 1, nullptr},
+        AddCase{"LineBreaksBecomeBlanks",
+                "a\r\nb\x1a"
+                "c",
+                "",
+                Close::Ok,
+                {{"Report", 0, 0, 0}, {"a  b c", 0, 0, 0}},
+                1,
+                nullptr},
+        AddCase{"Unicode",
+                "Caf\xc3\xa9 \xe2\x82\xac",
+                "",
+                Close::Ok,
+                {{"Report", 0, 0, 0}, {"Caf\xc3\xa9 \xe2\x82\xac", 0, 0, 0}},
+                1,
+                nullptr},
         AddCase{"BadEstimate", "New", "1.5", Close::Ok, justReport, 0, "'1.5' is not a valid integer value."},
-        AddCase{"EstimateTooLarge", "New", "99999999", Close::Ok, justReport, 0, "'99999999' is not a valid integer value."}),
+        AddCase{"EstimateTooLarge", "New", "99999999", Close::Ok, justReport, 0,
+                "'99999999' is not a valid integer value."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DeleteCase {
     const char* name;
-    int selected;        // before
-    bool answer;         // OK or Cancel in the confirmation
-    bool logging;        // a session runs on row 0
+    int selected;                  // before
+    bool answer;                   // OK or Cancel in the confirmation
+    bool logging;                  // a session runs on row 0
     std::vector<std::string> rows; // afterwards
     int selectedAfter;
     bool asked;
@@ -349,7 +397,8 @@ class DeleteProject : public ::testing::TestWithParam<DeleteCase>, public test::
 
 TEST_P(DeleteProject, AfterConfirmation) {
     const DeleteCase& c = GetParam();
-    TMainOVForm& w = start(threeProjects, ("[Main]\r\nselected=" + std::to_string(c.selected) + "\r\n").c_str());
+    TMainOVForm& w =
+        start(threeProjects, ("[Main]\r\nselected=" + std::to_string(c.selected) + "\r\n").c_str());
     if (c.logging) {
         w.StartStopExecute();
         ASSERT_TRUE(w.session().logging());
@@ -370,12 +419,11 @@ TEST_P(DeleteProject, AfterConfirmation) {
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, DeleteProject,
-    ::testing::Values(
-        DeleteCase{"FirstOfThree", 0, true, false, {"Client", "Design"}, 1, true},
-        DeleteCase{"LastOfThree", 2, true, false, {"Report", "Client"}, 1, true},
-        DeleteCase{"Cancelled", 1, false, false, {"Report", "Client", "Design"}, 1, true},
-        DeleteCase{"NoRowSelected", -1, true, false, {"Report", "Client", "Design"}, -1, false},
-        DeleteCase{"DuringASession", 0, true, true, {"Report", "Client", "Design"}, 0, false}),
+    ::testing::Values(DeleteCase{"FirstOfThree", 0, true, false, {"Client", "Design"}, 1, true},
+                      DeleteCase{"LastOfThree", 2, true, false, {"Report", "Client"}, 1, true},
+                      DeleteCase{"Cancelled", 1, false, false, {"Report", "Client", "Design"}, 1, true},
+                      DeleteCase{"NoRowSelected", -1, true, false, {"Report", "Client", "Design"}, -1, false},
+                      DeleteCase{"DuringASession", 0, true, true, {"Report", "Client", "Design"}, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, DeletingTheOnlyProjectLeavesNothingSelected) {
@@ -491,7 +539,8 @@ TEST_F(MainWindowTest, ClosingOnlyHides) {
 
 // The Overview's day: start, choose a project, log, hide, stop from elsewhere, end.
 TEST_F(MainWindowTest, TypicalDay) {
-    TMainOVForm& w = start(threeProjects, "[Hotkey]\r\nKey=84\r\n[Main]\r\nselected=-1\r\nTop=30\r\nLeft=40\r\n");
+    TMainOVForm& w =
+        start(threeProjects, "[Hotkey]\r\nKey=84\r\n[Main]\r\nselected=-1\r\nTop=30\r\nLeft=40\r\n");
     showActive(w);
     clickRow(w, 1);
     EXPECT_EQ(w.timeInfo->text(), "Used 50% of  1:00:00 allocated in 1 sessions.");

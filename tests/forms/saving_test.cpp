@@ -7,14 +7,13 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
+#include <QToolButton>
 
 #include <cerrno>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +72,7 @@ struct SavingTest : ::testing::Test, test::WindowFixture {
 TEST_F(SavingTest, EveryChangeIsSavedAtOnceAndNothingElse) {
     TMainOVForm& w = startWithDisk(twoProjects, "[Main]\r\nselected=0\r\n");
     EXPECT_EQ(readFile(dataFile()), twoProjects); // loading writes nothing
-    EXPECT_FALSE(w.minuteSave->isActive());        // nor does an idle program
+    EXPECT_FALSE(w.minuteSave->isActive());       // nor does an idle program
     addProject("Added");
     EXPECT_EQ(readFile(dataFile()), std::string(twoProjects) + "Added\r\n0 0 0\r\n");
     boxes.answers.push_back(true);
@@ -139,8 +138,8 @@ TEST_F(SavingTest, FullDiskIsReportedOnceAndTheFileStaysWhole) {
     w.minuteSaveTimer();
     w.minuteSaveTimer();
     EXPECT_EQ(boxes.errors, std::vector<QString>{"Disk full."}); // once, not at every change or minute
-    EXPECT_EQ(readFile(dataFile()), twoProjects);                  // whole throughout
-    EXPECT_EQ(w.projects().size(), 10u);                           // the table is kept
+    EXPECT_EQ(readFile(dataFile()), twoProjects);                // whole throughout
+    EXPECT_EQ(w.projects().size(), 10u);                         // the table is kept
     EXPECT_TRUE(w.minuteSave->isActive());
 
     disk.full = false; // room again: the next minute saves everything
@@ -188,7 +187,8 @@ TEST_F(SavingTest, ChangedByAnotherProgramIsKeptAndSaidOnce) {
     addProject("Mine");
     ASSERT_EQ(boxes.messages.size(), 1u);
     const QString text = boxes.messages[0];
-    EXPECT_TRUE(text.startsWith("ov.data was changed by another program; that version is kept as ov.data.conflict-"));
+    EXPECT_TRUE(
+        text.startsWith("ov.data was changed by another program; that version is kept as ov.data.conflict-"));
     EXPECT_TRUE(text.endsWith("."));
     const std::string kept = text.mid(64, text.size() - 65).toStdString();
     EXPECT_EQ(readFile(folder() + "/" + kept), "Edited elsewhere\r\n0 0 0\r\n");
@@ -205,7 +205,9 @@ TEST_F(SavingTest, StaleTemporaryFilesGoAtStart) {
     test::writeFile(folder() + "/notes.txt", "mine");
     start(twoProjects);
     const auto names = test::listFolder(folder());
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find(".tmp-") != std::string::npos; }), 0);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.find(".tmp-") != std::string::npos; }),
+              0);
     EXPECT_EQ(readFile(folder() + "/notes.txt"), "mine");
 }
 

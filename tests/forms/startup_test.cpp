@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 namespace orvanta {
@@ -90,8 +89,10 @@ TEST_F(StartupTest, DamagedDataFileDuringAnEndFromOutside) {
     const std::string printed = testing::internal::GetCapturedStderr();
     settleEnd();
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_NE(printed.find("Orvanta: Invalid numeric input.\nOrvanta: The file as it was is kept as ov.data.damaged-"),
-              std::string::npos) << printed;
+    EXPECT_NE(printed.find(
+                  "Orvanta: Invalid numeric input.\nOrvanta: The file as it was is kept as ov.data.damaged-"),
+              std::string::npos)
+        << printed;
     w.FormDestroy();
 }
 
@@ -150,8 +151,9 @@ TEST_F(StartupTest, EveryShutdownStepReportsItsOwnFailure) {
     ::chmod(dataFile().c_str(), 0444);
     ::chmod(configFile().c_str(), 0444);
     w.FormDestroy();
-    EXPECT_EQ(boxes.errors, (std::vector<QString>{"File access denied.",
-                                                  QString::fromStdString("Unable to write to " + configFile() + ".")}));
+    EXPECT_EQ(boxes.errors,
+              (std::vector<QString>{"File access denied.",
+                                    QString::fromStdString("Unable to write to " + configFile() + ".")}));
     w.FormDestroy(); // a second run does nothing
     EXPECT_EQ(boxes.errors.size(), 2u);
 }
@@ -167,7 +169,8 @@ TEST_F(StartupTest, HotkeyRegistration) {
     taken.hotkey.taken = true;
     TMainOVForm& w = taken.start(twoProjects, "[Hotkey]\r\nShifts=8\r\nKey=112\r\n");
     EXPECT_EQ(taken.hotkey.calls, std::vector<std::string>{"register 8 112"}); // as read, no range test
-    EXPECT_EQ(taken.boxes.messages, std::vector<QString>{"Unable to assign hotkey, it may clash with another application."});
+    EXPECT_EQ(taken.boxes.messages,
+              std::vector<QString>{"Unable to assign hotkey, it may clash with another application."});
     EXPECT_FALSE(w.hotkeyIsRegistered());
     EXPECT_TRUE(w.isVisible()); // start-up goes on
     w.FormDestroy();
@@ -181,21 +184,24 @@ TEST_F(StartupTest, WindowPlaceFromTheSettings) {
         const char* writtenBack;
     };
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    for (const Case& c : {Case{"[Main]\r\nTop=100\r\nLeft=150\r\n", {150, 100}, "Top=100\r\nLeft=150\r\n"},
-                          Case{"[Main]\r\nTop=-100\r\nLeft=-300\r\n", {-300, -100}, "Top=-100\r\nLeft=-300\r\n"},
-                          Case{"[Main]\r\nTop=-2000\r\nLeft=150\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
-                          Case{"[Main]\r\nTop=$10\r\nLeft=99999\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
-                          // At the ends of the int range a window's far edge must not wrap round onto the screen.
-                          Case{"[Main]\r\nTop=2147483647\r\nLeft=20\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
-                          Case{"[Main]\r\nTop=100\r\nLeft=2147483500\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
-                          Case{"[Main]\r\nTop=100\r\nLeft=-2147483648\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
-                          Case{"[Main]\r\nTop=-2147483648\r\nLeft=100\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"}}) {
+    for (const Case& c :
+         {Case{"[Main]\r\nTop=100\r\nLeft=150\r\n", {150, 100}, "Top=100\r\nLeft=150\r\n"},
+          Case{"[Main]\r\nTop=-100\r\nLeft=-300\r\n", {-300, -100}, "Top=-100\r\nLeft=-300\r\n"},
+          Case{"[Main]\r\nTop=-2000\r\nLeft=150\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
+          Case{"[Main]\r\nTop=$10\r\nLeft=99999\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
+          // At the ends of the int range a window's far edge must not wrap round onto the screen.
+          Case{"[Main]\r\nTop=2147483647\r\nLeft=20\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
+          Case{"[Main]\r\nTop=100\r\nLeft=2147483500\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
+          Case{"[Main]\r\nTop=100\r\nLeft=-2147483648\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"},
+          Case{"[Main]\r\nTop=-2147483648\r\nLeft=100\r\n", {20, 20}, "Top=20\r\nLeft=20\r\n"}}) {
         test::WindowFixture f;
         TMainOVForm& w = f.start(twoProjects, c.config);
-        EXPECT_EQ(w.pos(), c.expected + (c.expected == QPoint(20, 20) ? screen.topLeft() : QPoint())) << c.config;
+        EXPECT_EQ(w.pos(), c.expected + (c.expected == QPoint(20, 20) ? screen.topLeft() : QPoint()))
+            << c.config;
         w.hide(); // a hidden window keeps its place
         w.FormDestroy();
-        EXPECT_NE(readFile(f.configFile()).find(c.writtenBack), std::string::npos) << readFile(f.configFile());
+        EXPECT_NE(readFile(f.configFile()).find(c.writtenBack), std::string::npos)
+            << readFile(f.configFile());
     }
 }
 
@@ -204,12 +210,15 @@ TEST_F(StartupTest, SelectedRowOnlyAsStored) {
         const char* selected;
         int row;
     };
-    for (const Case c : {Case{"0", 0}, Case{"1", 1}, Case{"-1", -1}, Case{"2", -1}, Case{"-5", -1}, Case{"x", -1}}) {
+    for (const Case c :
+         {Case{"0", 0}, Case{"1", 1}, Case{"-1", -1}, Case{"2", -1}, Case{"-5", -1}, Case{"x", -1}}) {
         test::WindowFixture f;
-        TMainOVForm& w = f.start(twoProjects, (std::string("[Main]\r\nselected=") + c.selected + "\r\n").c_str());
+        TMainOVForm& w =
+            f.start(twoProjects, (std::string("[Main]\r\nselected=") + c.selected + "\r\n").c_str());
         EXPECT_EQ(w.selectedRow(), c.row) << c.selected;
         w.FormDestroy();
-        EXPECT_NE(readFile(f.configFile()).find("selected=" + std::to_string(c.row) + "\r\n"), std::string::npos);
+        EXPECT_NE(readFile(f.configFile()).find("selected=" + std::to_string(c.row) + "\r\n"),
+                  std::string::npos);
     }
 }
 

@@ -113,18 +113,20 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysReachable) {
 TEST_F(TrayTest, MenuWorksWhileADialogIsOpen) {
     TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=0\r\n");
     test::whenModalOpens([&](QWidget& d) {
-        w.Start1->trigger();                 // a session starts from the tray
+        w.Start1->trigger(); // a session starts from the tray
         EXPECT_TRUE(w.session().logging());
-        w.Configuration1->trigger();         // the settings dialog opens over the new-project dialog
+        w.Configuration1->trigger(); // the settings dialog opens over the new-project dialog
         static_cast<TnewProjectDlg&>(d).close();
     });
-    test::whenModalOpens([&](QWidget& d) {
-        auto& settings = *qobject_cast<TConfigForm*>(&d);
-        settings.CtrlChk->click();
-        w.Configuration1->trigger(); // a second request: the open one comes forward, nothing else
-        EXPECT_TRUE(settings.CtrlChk->isChecked());
-        w.Exit1->trigger();          // cancels the open dialog and ends
-    }, 50);
+    test::whenModalOpens(
+        [&](QWidget& d) {
+            auto& settings = *qobject_cast<TConfigForm*>(&d);
+            settings.CtrlChk->click();
+            w.Configuration1->trigger(); // a second request: the open one comes forward, nothing else
+            EXPECT_TRUE(settings.CtrlChk->isChecked());
+            w.Exit1->trigger(); // cancels the open dialog and ends
+        },
+        50);
     w.newProjectExecute();
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();

@@ -26,7 +26,10 @@ std::optional<std::int64_t> integer(std::string_view s) {
         if (d.empty()) return std::nullopt;
         std::int64_t v = 0;
         for (char c : d) {
-            int x = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+            int x = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : 99;
             if (x >= base) return std::nullopt;
             v = v * base + x;
             if (v > 0xFFFFFFFFLL) return std::nullopt;
@@ -35,11 +38,13 @@ std::optional<std::int64_t> integer(std::string_view s) {
     };
     if (!s.empty() && (s[0] == '$' || s[0] == 'x' || s[0] == 'X')) {
         auto v = digitsOf(s.substr(1), 16);
-        return v ? std::optional<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*v))) : std::nullopt;
+        return v ? std::optional<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*v)))
+                 : std::nullopt;
     }
     if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         auto v = digitsOf(s.substr(2), 16);
-        return v ? std::optional<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*v))) : std::nullopt;
+        return v ? std::optional<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*v)))
+                 : std::nullopt;
     }
     bool negative = false;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
@@ -56,8 +61,9 @@ std::optional<std::int64_t> integer(std::string_view s) {
 // The first four characters of UTF-8 text (a character: a byte that is not 10xxxxxx, with its followers).
 std::string_view four(std::string_view s) {
     std::size_t end = 0;
-    for (int n = 0; n < 4 && end < s.size(); ++n)
-        do ++end; while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80);
+    for (int n = 0; n < 4 && end < s.size(); ++n) do
+            ++end;
+        while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80);
     return s.substr(0, end);
 }
 
@@ -97,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::string_view(e.what()).substr(0, 1) != "'") std::abort(); // (the quoted text may hold a NUL)
     }
     if (refused != !expected.has_value() || (expected && record.allocated != *expected)) {
-        std::fprintf(stderr, "estimate gives %d (refused %d), reference %lld (has %d)\n", record.allocated, refused,
-                     static_cast<long long>(expected.value_or(0)), expected.has_value());
+        std::fprintf(stderr, "estimate gives %d (refused %d), reference %lld (has %d)\n", record.allocated,
+                     refused, static_cast<long long>(expected.value_or(0)), expected.has_value());
         std::abort();
     }
     if (refused && record.allocated != 0) std::abort(); // a refused estimate leaves the record as it was

@@ -14,7 +14,8 @@ namespace {
 
 bool mentions(const std::string& text, const char* key) {
     std::string lower(text), name(key);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     return lower.find(name) != std::string::npos;
 }
@@ -30,12 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool isDefault;
         const char* name;
     };
-    for (const Key k : {Key{read.settings.hotkeyKey == defaults.settings.hotkeyKey, "key"},
-                        Key{read.settings.hotkeyShifts == defaults.settings.hotkeyShifts, "shifts"},
-                        Key{read.settings.hotkeyEnable == defaults.settings.hotkeyEnable, "enable"},
-                        Key{read.settings.displayFormOnLoad == defaults.settings.displayFormOnLoad, "displayformonload"},
-                        Key{read.top == defaults.top, "top"}, Key{read.left == defaults.left, "left"},
-                        Key{read.selected == defaults.selected, "selected"}})
+    for (const Key k :
+         {Key{read.settings.hotkeyKey == defaults.settings.hotkeyKey, "key"},
+          Key{read.settings.hotkeyShifts == defaults.settings.hotkeyShifts, "shifts"},
+          Key{read.settings.hotkeyEnable == defaults.settings.hotkeyEnable, "enable"},
+          Key{read.settings.displayFormOnLoad == defaults.settings.displayFormOnLoad, "displayformonload"},
+          Key{read.top == defaults.top, "top"}, Key{read.left == defaults.left, "left"},
+          Key{read.selected == defaults.selected, "selected"}})
         if (!k.isDefault && !mentions(text, k.name)) std::abort();
     if (profile.text() != text) std::abort(); // reading changes nothing
 

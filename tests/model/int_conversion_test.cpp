@@ -2,7 +2,6 @@
 #include "model/int_conversion.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace orvanta {
@@ -32,11 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"99999999999999999999", std::nullopt},
         // hexadecimal prefixes, either case of digits, 32-bit pattern
         ParseCase{"$10", 16}, ParseCase{"x10", 16}, ParseCase{"X10", 16}, ParseCase{"0x70", 112},
-        ParseCase{"0X70", 112}, ParseCase{"$70", 112}, ParseCase{"$aBcD", 0xABCD},
-        ParseCase{"$FFFFFFFF", -1}, ParseCase{"$80000000", INT32_MIN}, ParseCase{"$000000010", 16},
-        ParseCase{"$100000000", std::nullopt}, ParseCase{"0x", std::nullopt}, ParseCase{"$", std::nullopt},
-        ParseCase{"x", std::nullopt}, ParseCase{"$1G", std::nullopt}, ParseCase{"-$10", std::nullopt},
-        ParseCase{"+0x10", std::nullopt}, ParseCase{"00x10", std::nullopt},
+        ParseCase{"0X70", 112}, ParseCase{"$70", 112}, ParseCase{"$aBcD", 0xABCD}, ParseCase{"$FFFFFFFF", -1},
+        ParseCase{"$80000000", INT32_MIN}, ParseCase{"$000000010", 16}, ParseCase{"$100000000", std::nullopt},
+        ParseCase{"0x", std::nullopt}, ParseCase{"$", std::nullopt}, ParseCase{"x", std::nullopt},
+        ParseCase{"$1G", std::nullopt}, ParseCase{"-$10", std::nullopt}, ParseCase{"+0x10", std::nullopt},
+        ParseCase{"00x10", std::nullopt},
         // leading blanks are skipped; nothing else is
         ParseCase{"  84", 84}, ParseCase{" $10", 16}, ParseCase{" -5", -5}, ParseCase{"84 ", std::nullopt},
         ParseCase{"\t84", std::nullopt}, ParseCase{"- 5", std::nullopt}, ParseCase{"1 30", std::nullopt},
@@ -50,10 +49,10 @@ TEST(StrToInt, ErrorNamesTheConvertedText) {
         const char* text;
         const char* message;
     };
-    for (const Case c : {Case{"1.5", "'1.5' is not a valid integer value"},
-                         Case{"", "'' is not a valid integer value"},
-                         Case{"30:0", "'30:0' is not a valid integer value"},
-                         Case{"2147483648", "'2147483648' is not a valid integer value"}}) {
+    for (const Case c :
+         {Case{"1.5", "'1.5' is not a valid integer value"}, Case{"", "'' is not a valid integer value"},
+          Case{"30:0", "'30:0' is not a valid integer value"},
+          Case{"2147483648", "'2147483648' is not a valid integer value"}}) {
         try {
             strToInt(c.text);
             ADD_FAILURE() << "no error for '" << c.text << "'";

@@ -3,10 +3,9 @@
 #include "model/project_file.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +17,8 @@ Projects table(int count, int salt) {
     Projects projects;
     projects.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        projects.push_back({"Project " + std::to_string(i) + " of table " + std::to_string(salt), i * 60, i * 7 + salt, i % 9});
+        projects.push_back({"Project " + std::to_string(i) + " of table " + std::to_string(salt), i * 60,
+                            i * 7 + salt, i % 9});
     return projects;
 }
 
@@ -39,7 +39,9 @@ TEST(KillLoop, DataFileIsAlwaysOneWholeTable) {
     // One measured save sets the range of the random delays.
     const auto start = std::chrono::steady_clock::now();
     ProjectFile(path).save(a);
-    const auto saveUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto saveUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+            .count();
 
     std::mt19937 random(2026);
     std::uniform_int_distribution<long> delay(0, 2 * saveUs);
@@ -60,7 +62,8 @@ TEST(KillLoop, DataFileIsAlwaysOneWholeTable) {
         ASSERT_TRUE(now == bytesA || now == bytesB) << "round " << round << ": " << now.size() << " bytes";
         // What a crash leaves is only ever a temporary file of the program's own pattern.
         for (const std::string& name : test::listFolder(dir.path()))
-            ASSERT_TRUE(name == "ov.data" || name.rfind(".ov.data.tmp-", 0) == 0 || name.rfind("ov.data.bak-", 0) == 0)
+            ASSERT_TRUE(name == "ov.data" || name.rfind(".ov.data.tmp-", 0) == 0 ||
+                        name.rfind("ov.data.bak-", 0) == 0)
                 << name;
         removeStaleTempFiles(dir.path(), "ov.data");
     }

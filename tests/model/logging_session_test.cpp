@@ -3,9 +3,8 @@
 #include "model/logging_session.h"
 #include "support/test_clock.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace orvanta {
@@ -23,11 +22,15 @@ public:
     }
     int selectedRow() const override { return selected; }
     void setRowActive(int row, bool active) override {
-        const std::string text = (active ? activePrefix : "") + projects_.at(static_cast<std::size_t>(row)).title;
+        const std::string text =
+            (active ? activePrefix : "") + projects_.at(static_cast<std::size_t>(row)).title;
         rows.at(static_cast<std::size_t>(row)) = text;
         log("row " + std::to_string(row) + " " + text);
     }
-    void setGoEnabled(bool on) override { log(on ? "go on" : "go off"); goEnabled = on; }
+    void setGoEnabled(bool on) override {
+        log(on ? "go on" : "go off");
+        goEnabled = on;
+    }
     void setStopEnabled(bool on) override { log(on ? "stop on" : "stop off"); }
     void setDeleteEnabled(bool on) override { log(on ? "delete on" : "delete off"); }
     void setClockColours(bool running) override { log(running ? "yellow" : "button face"); }
@@ -85,10 +88,10 @@ TEST_F(SessionTest, StartAndStopHaveTheirEffectsInOrder) {
     view.selected = 0;
     clock.setLocal({2026, 12, 16, 9, 5, 7, 250});
     session.StartStopExecute();
-    EXPECT_EQ(view.take(), (std::vector<std::string>{
-                               "yellow", "tick in 1000", "row 0 (Active) A", "go off", "stop on", "delete off",
-                               "clock  0:00:00", "timeInfo Active since 09:05:07", "status Running since 2026-12-16 09:05:07",
-                               "tray logging"}));
+    EXPECT_EQ(view.take(),
+              (std::vector<std::string>{"yellow", "tick in 1000", "row 0 (Active) A", "go off", "stop on",
+                                        "delete off", "clock  0:00:00", "timeInfo Active since 09:05:07",
+                                        "status Running since 2026-12-16 09:05:07", "tray logging"}));
     EXPECT_TRUE(session.logging());
     EXPECT_EQ(session.activeProject(), 0);
 
@@ -96,9 +99,10 @@ TEST_F(SessionTest, StartAndStopHaveTheirEffectsInOrder) {
     EXPECT_EQ(view.clockTexts.back(), " 0:01:30");
     view.take();
     session.StopBtnClick();
-    EXPECT_EQ(view.take(), (std::vector<std::string>{"no tick", "go on", "stop off", "delete on", "row 0 A",
-                                                     "status Stopped at 2026-12-16 09:06:37", "updateInfoLabels",
-                                                     "button face", "tray idle", "table changed"}));
+    EXPECT_EQ(view.take(),
+              (std::vector<std::string>{"no tick", "go on", "stop off", "delete on", "row 0 A",
+                                        "status Stopped at 2026-12-16 09:06:37", "updateInfoLabels",
+                                        "button face", "tray idle", "table changed"}));
     EXPECT_FALSE(session.logging());
     EXPECT_EQ(projects[0], (projectDef{"A", 0, 5490, 4}));
     EXPECT_EQ(usageLine(projects, 0), "Used  1:31:30 in 4 sessions.");
@@ -168,13 +172,14 @@ TEST_F(SessionTest, StopWhileAnotherRowIsSelectedBooksTheActiveProject) {
 }
 
 TEST_F(SessionTest, LateOrEarlyTicksShowEveryClockValueOnce) {
-    for (const std::int64_t offset : {std::int64_t{0}, std::int64_t{300}, std::int64_t{999}, std::int64_t{-5},
-                                      std::int64_t{-50}}) {
+    for (const std::int64_t offset :
+         {std::int64_t{0}, std::int64_t{300}, std::int64_t{999}, std::int64_t{-5}, std::int64_t{-50}}) {
         view.selected = 0;
         view.clockTexts.clear();
         session.GoBtnClick();
         while (view.clockTexts.size() < 62) tickLate(offset);
-        for (int s = 0; s < 62; ++s) EXPECT_EQ(view.clockTexts[static_cast<std::size_t>(s)], formatSecs(s)) << offset;
+        for (int s = 0; s < 62; ++s)
+            EXPECT_EQ(view.clockTexts[static_cast<std::size_t>(s)], formatSecs(s)) << offset;
         session.StartStopExecute();
     }
 }

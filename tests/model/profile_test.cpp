@@ -3,7 +3,6 @@
 #include "model/profile.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace orvanta {
@@ -77,25 +76,40 @@ TEST_P(ProfileWrite, ChangesOnlyWhatItWrites) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ProfileWrite,
     ::testing::Values(
-        WriteCase{"NewFileInWriteOrder", "", {{"Hotkey", "Key", "84"}, {"Hotkey", "Shifts", "5"}, {"Main", "Top", "20"}},
+        WriteCase{"NewFileInWriteOrder",
+                  "",
+                  {{"Hotkey", "Key", "84"}, {"Hotkey", "Shifts", "5"}, {"Main", "Top", "20"}},
                   "[Hotkey]\r\nKey=84\r\nShifts=5\r\n[Main]\r\nTop=20\r\n"},
-        WriteCase{"ReplacedInPlace", "[Hotkey]\r\nKey = 84\r\nShifts=5\r\n", {{"Hotkey", "Key", "112"}},
+        WriteCase{"ReplacedInPlace",
+                  "[Hotkey]\r\nKey = 84\r\nShifts=5\r\n",
+                  {{"Hotkey", "Key", "112"}},
                   "[Hotkey]\r\nKey=112\r\nShifts=5\r\n"},
-        WriteCase{"NameKeepsItsSpelling", "[hotkey]\r\n  key = \"1\"  \r\n", {{"Hotkey", "Key", "2"}},
+        WriteCase{"NameKeepsItsSpelling",
+                  "[hotkey]\r\n  key = \"1\"  \r\n",
+                  {{"Hotkey", "Key", "2"}},
                   "[hotkey]\r\nkey=2\r\n"},
-        WriteCase{"AddedAtEndOfSectionBeforeBlankLines", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", {{"A", "z", "3"}},
+        WriteCase{"AddedAtEndOfSectionBeforeBlankLines",
+                  "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n",
+                  {{"A", "z", "3"}},
                   "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
-        WriteCase{"AddedAfterTheSectionsLastComment", "[A]\r\nx=1\r\n; note\r\n[B]\r\n", {{"A", "z", "3"}},
+        WriteCase{"AddedAfterTheSectionsLastComment",
+                  "[A]\r\nx=1\r\n; note\r\n[B]\r\n",
+                  {{"A", "z", "3"}},
                   "[A]\r\nx=1\r\n; note\r\nz=3\r\n[B]\r\n"},
         WriteCase{"EmptySection", "[A]\r\n[B]\r\n", {{"A", "k", "v"}}, "[A]\r\nk=v\r\n[B]\r\n"},
-        WriteCase{"SectionAddedAtEnd", "[A]\r\nx=1\r\n\r\n", {{"B", "k", "v"}}, "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
+        WriteCase{
+            "SectionAddedAtEnd", "[A]\r\nx=1\r\n\r\n", {{"B", "k", "v"}}, "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
         WriteCase{"LastLineWithoutLineEnd", "[A]\r\nx=1", {{"B", "k", "v"}}, "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
-        WriteCase{"KeyAddedAfterLastLineWithoutLineEnd", "[A]\r\nx=1", {{"A", "k", "v"}}, "[A]\r\nx=1\r\nk=v\r\n"},
+        WriteCase{
+            "KeyAddedAfterLastLineWithoutLineEnd", "[A]\r\nx=1", {{"A", "k", "v"}}, "[A]\r\nx=1\r\nk=v\r\n"},
         WriteCase{"ReplacedLastLineGetsLineEnd", "[A]\r\nk=1", {{"A", "k", "2"}}, "[A]\r\nk=2\r\n"},
         WriteCase{"OtherLineEndsKept", "[A]\nx=1\n; c\n", {{"A", "y", "2"}}, "[A]\nx=1\n; c\ny=2\r\n"},
-        WriteCase{"FirstOfDuplicateSections", "[A]\r\nx=1\r\n[a]\r\nk=1\r\n", {{"A", "k", "2"}},
+        WriteCase{"FirstOfDuplicateSections",
+                  "[A]\r\nx=1\r\n[a]\r\nk=1\r\n",
+                  {{"A", "k", "2"}},
                   "[A]\r\nx=1\r\nk=2\r\n[a]\r\nk=1\r\n"},
-        WriteCase{"FirstOfDuplicateKeys", "[A]\r\nk=1\r\nk=2\r\n", {{"a", "K", "3"}}, "[A]\r\nk=3\r\nk=2\r\n"},
+        WriteCase{
+            "FirstOfDuplicateKeys", "[A]\r\nk=1\r\nk=2\r\n", {{"a", "K", "3"}}, "[A]\r\nk=3\r\nk=2\r\n"},
         WriteCase{"CommentedKeyIsNotTheKey", "[A]\r\n;k=1\r\n", {{"A", "k", "2"}}, "[A]\r\n;k=1\r\nk=2\r\n"},
         WriteCase{"KeysBeforeAnySectionStay", "k=1\r\n", {{"A", "k", "2"}}, "k=1\r\n[A]\r\nk=2\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -4,11 +4,10 @@
 #include "model/project_file.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,7 +178,8 @@ TEST_F(ProjectFileTest, DiskFullAtAnyPointLeavesTheOldFileWhole) {
     const std::string old = "Old\r\n1 2 3\r\n";
     writeFile(path, old);
     Projects big;
-    for (int i = 0; i < 5000; ++i) big.push_back({"Project number " + std::to_string(i), i * 60, i * 7, i % 13});
+    for (int i = 0; i < 5000; ++i)
+        big.push_back({"Project number " + std::to_string(i), i * 60, i * 7, i % 13});
     std::string expected;
     {
         TextWriter out([&](const char* d, std::size_t n) { expected.append(d, n); });

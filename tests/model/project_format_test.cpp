@@ -3,10 +3,9 @@
 #include "model/errors.h"
 #include "model/project.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace orvanta {
 
@@ -21,8 +20,8 @@ using namespace std::string_literals;
 struct ReadCase {
     const char* name;
     std::string bytes;
-    Projects records;       // the complete records
-    int error = 0;          // the IOError code raised, 0 for none
+    Projects records; // the complete records
+    int error = 0;    // the IOError code raised, 0 for none
     bool dataAfterEnd = false;
 };
 
@@ -62,34 +61,65 @@ const ReadCase readCases[] = {
     {"TitleOnlyWithoutLineEnd", "B", {{"B", 0, 0, 0}}},
     {"NumbersCutShortAtEnd", "A\r\n5", {{"A", 5, 0, 0}}},
     {"TooFewNumbersThenTitleWord", "A\r\n1 2\r\nB\r\n3 4 5\r\n", {}, 106},
-    {"TooFewNumbersThenNumericTitle", "A\r\n1 2\r\n7 rest of title\r\n4 5 6\r\n",
+    {"TooFewNumbersThenNumericTitle",
+     "A\r\n1 2\r\n7 rest of title\r\n4 5 6\r\n",
      {{"A", 1, 2, 7}, {"4 5 6", 0, 0, 0}}},
     {"ExtraNumbersIgnored", "A\r\n1 2 3 4 junk\r\nB\r\n5 6 7\r\n", {{"A", 1, 2, 3}, {"B", 5, 6, 7}}},
     {"NumbersAcrossLines", "A\r\n1\r\n2\r\n3 x\r\nB\r\n4 5 6\r\n", {{"A", 1, 2, 3}, {"B", 4, 5, 6}}},
-    {"ControlBytesSeparateNumbers", "A\r\n\t1\x01 2\x1f\x7f" "3\r\n", {}, 106}, // 127 is not a separator
-    {"TabsAndControlsSeparate", "A\r\n\t1\x01 2\x1f" "3\r\n", {{"A", 1, 2, 3}}},
+    {"ControlBytesSeparateNumbers",
+     "A\r\n\t1\x01 2\x1f\x7f"
+     "3\r\n",
+     {},
+     106}, // 127 is not a separator
+    {"TabsAndControlsSeparate",
+     "A\r\n\t1\x01 2\x1f"
+     "3\r\n",
+     {{"A", 1, 2, 3}}},
     {"NegativeNumbers", "A\r\n-1 -2147483648 -3\r\n", {{"A", -1, INT32_MIN, -3}}},
     {"PlusAndLeadingZeros", "A\r\n+5 007 -0\r\n", {{"A", 5, 7, 0}}},
     {"LargestValue", "A\r\n2147483647 0 0\r\n", {{"A", INT32_MAX, 0, 0}}},
     {"OutOfRange", "A\r\n1 2 3\r\nB\r\n2147483648 0 0\r\nC\r\n1 1 1\r\n", {{"A", 1, 2, 3}}, 106},
-    {"HexadecimalNumbers", "A\r\n$10 0x20 X1f\r\nB\r\n$FFFFFFFF x0 0Xa\r\n",
+    {"HexadecimalNumbers",
+     "A\r\n$10 0x20 X1f\r\nB\r\n$FFFFFFFF x0 0Xa\r\n",
      {{"A", 16, 32, 31}, {"B", -1, 0, 10}}},
     {"HexadecimalOutOfRange", "A\r\n0x100000000 0 0\r\n", {}, 106},
     {"WordAsNumber", "A\r\n1 2 3\r\nB\r\nseven 2 3\r\nC\r\n1 2 3\r\n", {{"A", 1, 2, 3}}, 106},
     {"BadLastNumber", "A\r\n1 2 3x\r\n", {}, 106},
     {"DecimalPoint", "A\r\n1.5 2 3\r\n", {}, 106},
     {"BlanksInTitleKept", "  A b  \r\n1 2 3\r\n\r\n4 5 6\r\n", {{"  A b  ", 1, 2, 3}, {"", 4, 5, 6}}},
-    {"TitleBytesKept", "Caf\xe9 \xc3\xa9t\xc3\xa9\t<b>x\r\n1 2 3\r\n", {{"Caf\xe9 \xc3\xa9t\xc3\xa9\t<b>x", 1, 2, 3}}},
+    {"TitleBytesKept",
+     "Caf\xe9 \xc3\xa9t\xc3\xa9\t<b>x\r\n1 2 3\r\n",
+     {{"Caf\xe9 \xc3\xa9t\xc3\xa9\t<b>x", 1, 2, 3}}},
     {"LineFeedAloneEndsLine", "A\n1 2 3\nB\n4 5 6\n", {{"A", 1, 2, 3}, {"B", 4, 5, 6}}},
     {"MixedLineEnds", "A\r1 2 3\nB\r\n4 5 6\r", {{"A", 1, 2, 3}, {"B", 4, 5, 6}}},
     {"LineFeedThenCarriageReturn", "A\n\r1 2 3\r\n", {{"A", 1, 2, 3}}},
     {"CarriageReturnInsideTitleEndsIt", "A\rB\r\n1 2 3\r\n", {}, 106},
     {"CtrlZAtVeryEnd", "A\r\n1 2 3\r\n\x1a", {{"A", 1, 2, 3}}},
-    {"CtrlZBeforeMoreRecords", "A\r\n1 2 3\r\n\x1a" "B\r\n4 5 6\r\n", {{"A", 1, 2, 3}}, 0, true},
-    {"CtrlZInNumberLine", "A\r\n1 2\x1a" "3\r\n", {{"A", 1, 2, 0}}, 0, true},
-    {"CtrlZInTitle", "Ab\x1a" "c\r\n1 2 3\r\n", {{"Ab", 0, 0, 0}}, 0, true},
+    {"CtrlZBeforeMoreRecords",
+     "A\r\n1 2 3\r\n\x1a"
+     "B\r\n4 5 6\r\n",
+     {{"A", 1, 2, 3}},
+     0,
+     true},
+    {"CtrlZInNumberLine",
+     "A\r\n1 2\x1a"
+     "3\r\n",
+     {{"A", 1, 2, 0}},
+     0,
+     true},
+    {"CtrlZInTitle",
+     "Ab\x1a"
+     "c\r\n1 2 3\r\n",
+     {{"Ab", 0, 0, 0}},
+     0,
+     true},
     {"CtrlZTwiceAtEnd", "A\r\n1 2 3\r\n\x1a\x1a", {{"A", 1, 2, 3}}, 0, true},
-    {"CtrlZAtStart", "\x1a" "A\r\n1 2 3\r\n", {}, 0, true},
+    {"CtrlZAtStart",
+     "\x1a"
+     "A\r\n1 2 3\r\n",
+     {},
+     0,
+     true},
     {"NulInTitleKept", "A\0B\r\n1 2 3\r\n"s, {{"A\0B"s, 1, 2, 3}}},
 };
 

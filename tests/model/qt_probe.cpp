@@ -2,4 +2,6 @@
 // model's settings: the model must stay free of Qt.
 #include <QString>
 
-int probe() { return QString().size(); }
+int probe() {
+    return QString().size();
+}

@@ -4,9 +4,8 @@
 #include "model/settings.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +13,8 @@ namespace orvanta {
 
 void PrintTo(const StoredSettings& s, std::ostream* os) {
     *os << "{Key " << s.settings.hotkeyKey << ", Shifts " << s.settings.hotkeyShifts << ", Enable "
-        << s.settings.hotkeyEnable << ", Display " << s.settings.displayFormOnLoad << ", Top " << s.top << ", Left "
-        << s.left << ", selected " << s.selected << "}";
+        << s.settings.hotkeyEnable << ", Display " << s.settings.displayFormOnLoad << ", Top " << s.top
+        << ", Left " << s.left << ", selected " << s.selected << "}";
 }
 
 namespace {
@@ -35,9 +34,11 @@ TEST(SettingsValues, DefaultsOfAMissingFile) {
 }
 
 TEST(SettingsValues, Fixtures) {
-    EXPECT_EQ(readSettings(Profile(fixture("ovconf_commented"))), (StoredSettings{{84, 5, true, false}, -2000, 300, 2}));
+    EXPECT_EQ(readSettings(Profile(fixture("ovconf_commented"))),
+              (StoredSettings{{84, 5, true, false}, -2000, 300, 2}));
     // quotes stripped, hexadecimal, a word or a bad number read as the default, the first [hotkey] only
-    EXPECT_EQ(readSettings(Profile(fixture("ovconf_lowercase_lf"))), (StoredSettings{{112, 13, true, true}, 16, 20, -1}));
+    EXPECT_EQ(readSettings(Profile(fixture("ovconf_lowercase_lf"))),
+              (StoredSettings{{112, 13, true, true}, 16, 20, -1}));
 }
 
 TEST(SettingsValues, IntegerAndBooleanRules) {
@@ -47,20 +48,21 @@ TEST(SettingsValues, IntegerAndBooleanRules) {
         bool enable;
     };
     for (const Case c : {
-             Case{"Key=0x70", 112, true}, Case{"Key=$70", 112, true}, Case{"Key=X70", 112, true},
-             Case{"Key=0x", 84, true}, Case{"Key=12abc", 84, true}, Case{"Key=", 84, true},
-             Case{"Key=\"  65\"", 65, true}, Case{"Key=\"65 \"", 84, true}, Case{"Key=-0", 0, true},
-             Case{"Key=2147483648", 84, true}, Case{"Key=$FFFFFFFF", -1, true},
-             Case{"Enable=0", 84, false}, Case{"Enable=5", 84, true}, Case{"Enable=-1", 84, true},
-             Case{"Enable=true", 84, true}, Case{"Enable=false", 84, true}, Case{"Enable=", 84, true},
-             Case{"Enable=0x0", 84, false}, Case{"Enable= 0 ", 84, false}, Case{"Enable=\"0\"", 84, false},
+             Case{"Key=0x70", 112, true},      Case{"Key=$70", 112, true},      Case{"Key=X70", 112, true},
+             Case{"Key=0x", 84, true},         Case{"Key=12abc", 84, true},     Case{"Key=", 84, true},
+             Case{"Key=\"  65\"", 65, true},   Case{"Key=\"65 \"", 84, true},   Case{"Key=-0", 0, true},
+             Case{"Key=2147483648", 84, true}, Case{"Key=$FFFFFFFF", -1, true}, Case{"Enable=0", 84, false},
+             Case{"Enable=5", 84, true},       Case{"Enable=-1", 84, true},     Case{"Enable=true", 84, true},
+             Case{"Enable=false", 84, true},   Case{"Enable=", 84, true},       Case{"Enable=0x0", 84, false},
+             Case{"Enable= 0 ", 84, false},    Case{"Enable=\"0\"", 84, false},
          }) {
         const StoredSettings s = readSettings(Profile(std::string("[Hotkey]\r\n") + c.line + "\r\n"));
         EXPECT_EQ(s.settings.hotkeyKey, c.key) << c.line;
         EXPECT_EQ(s.settings.hotkeyEnable, c.enable) << c.line;
     }
     // Bits and values are kept as read: no range test.
-    const StoredSettings s = readSettings(Profile("[Hotkey]\r\nShifts=8\r\nKey=32\r\n[Main]\r\nselected=99\r\n"));
+    const StoredSettings s =
+        readSettings(Profile("[Hotkey]\r\nShifts=8\r\nKey=32\r\n[Main]\r\nselected=99\r\n"));
     EXPECT_EQ(s.settings.hotkeyShifts, 8);
     EXPECT_EQ(s.settings.hotkeyKey, 32);
     EXPECT_EQ(s.selected, 99);
@@ -73,30 +75,34 @@ TEST(SettingsFile, FirstSaveCreatesTheFileInOrder) {
     const StoredSettings other{{0x7B, 8, false, false}, -2000, 1280, 3};
     saveSettingsFile(dir / "ovconf", other);
     EXPECT_EQ(loadSettingsFile(dir / "ovconf"), other);
-    EXPECT_EQ(readFile(dir / "ovconf"), "[Hotkey]\r\nKey=123\r\nShifts=8\r\nEnable=0\r\n"
-                                        "[Main]\r\nDisplayFormOnLoad=0\r\nTop=-2000\r\nLeft=1280\r\nselected=3\r\n");
+    EXPECT_EQ(readFile(dir / "ovconf"),
+              "[Hotkey]\r\nKey=123\r\nShifts=8\r\nEnable=0\r\n"
+              "[Main]\r\nDisplayFormOnLoad=0\r\nTop=-2000\r\nLeft=1280\r\nselected=3\r\n");
 }
 
 TEST(SettingsFile, CommentsAndUnknownKeysKeptByteForByte) {
     test::TempDir dir;
     writeFile(dir / "ovconf", fixture("ovconf_commented"));
     saveSettingsFile(dir / "ovconf", StoredSettings{{112, 3, false, true}, 40, 50, -1});
-    EXPECT_EQ(readFile(dir / "ovconf"), "; Orvanta settings, edited by hand\r\n[Hotkey]\r\nKey=112\r\n"
-                                        "# not a comment in this format\r\nColour=blue\r\nShifts=3\r\nEnable=0\r\n\r\n"
-                                        "[Main]\r\nDisplayFormOnLoad=1\r\n; window position\r\nTop=40\r\nLeft=50\r\n"
-                                        "selected=-1\r\nExtra=kept\r\n\r\n[Other]\r\nname=\"quoted value\"\r\n");
+    EXPECT_EQ(readFile(dir / "ovconf"),
+              "; Orvanta settings, edited by hand\r\n[Hotkey]\r\nKey=112\r\n"
+              "# not a comment in this format\r\nColour=blue\r\nShifts=3\r\nEnable=0\r\n\r\n"
+              "[Main]\r\nDisplayFormOnLoad=1\r\n; window position\r\nTop=40\r\nLeft=50\r\n"
+              "selected=-1\r\nExtra=kept\r\n\r\n[Other]\r\nname=\"quoted value\"\r\n");
 }
 
 TEST(SettingsFile, WrittenIntoTheFileAsItIsOnDisk) {
     test::TempDir dir;
     writeFile(dir / "ovconf", fixture("ovconf_main_only_no_eol"));
     saveSettingsFile(dir / "ovconf", StoredSettings{});
-    EXPECT_EQ(readFile(dir / "ovconf"), "[Main]\r\nTop=20\r\nLeft=20\r\nDisplayFormOnLoad=1\r\nselected=-1\r\n"
-                                        "[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n");
+    EXPECT_EQ(readFile(dir / "ovconf"),
+              "[Main]\r\nTop=20\r\nLeft=20\r\nDisplayFormOnLoad=1\r\nselected=-1\r\n"
+              "[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n");
     writeFile(dir / "ovconf", fixture("ovconf_lowercase_lf"));
     saveSettingsFile(dir / "ovconf", StoredSettings{});
-    EXPECT_EQ(readFile(dir / "ovconf"), "[hotkey]\nKey=84\r\nShifts=5\r\nEnable=1\r\n[HOTKEY]\nKey=65\n"
-                                        "[main]\nTOP=20\r\nleft=20\r\nSelected=-1\r\nDisplayFormOnLoad=1\r\n");
+    EXPECT_EQ(readFile(dir / "ovconf"),
+              "[hotkey]\nKey=84\r\nShifts=5\r\nEnable=1\r\n[HOTKEY]\nKey=65\n"
+              "[main]\nTOP=20\r\nleft=20\r\nSelected=-1\r\nDisplayFormOnLoad=1\r\n");
 }
 
 // The message of a failed save, and the file left as it was.
@@ -161,15 +167,16 @@ TEST(KeyList, IndexAndKeyAtTheEdges) {
     struct Case {
         std::int32_t code, index;
     };
-    for (const Case c : {Case{0x2F, -1}, Case{0x30, 0}, Case{0x39, 9}, Case{0x3A, -1}, Case{0x40, -1}, Case{0x41, 10},
-                         Case{0x54, 29}, Case{0x5A, 35}, Case{0x5B, -1}, Case{0x6F, -1}, Case{0x70, 36}, Case{0x7B, 47},
-                         Case{0x7C, -1}, Case{0, -1}, Case{-1, -1}, Case{0x20, -1}})
+    for (const Case c :
+         {Case{0x2F, -1}, Case{0x30, 0}, Case{0x39, 9}, Case{0x3A, -1}, Case{0x40, -1}, Case{0x41, 10},
+          Case{0x54, 29}, Case{0x5A, 35}, Case{0x5B, -1}, Case{0x6F, -1}, Case{0x70, 36}, Case{0x7B, 47},
+          Case{0x7C, -1}, Case{0, -1}, Case{-1, -1}, Case{0x20, -1}})
         EXPECT_EQ(keyToIndex(c.code), c.index) << c.code;
     struct Back {
         std::int32_t index, code;
     };
-    for (const Back b : {Back{-1, 0}, Back{0, 0x30}, Back{9, 0x39}, Back{10, 0x41}, Back{35, 0x5A}, Back{36, 0x70},
-                         Back{47, 0x7B}, Back{48, 0}, Back{INT32_MIN, 0}})
+    for (const Back b : {Back{-1, 0}, Back{0, 0x30}, Back{9, 0x39}, Back{10, 0x41}, Back{35, 0x5A},
+                         Back{36, 0x70}, Back{47, 0x7B}, Back{48, 0}, Back{INT32_MIN, 0}})
         EXPECT_EQ(indexToKey(b.index), b.code) << b.index;
     for (std::int32_t i = 0; i < 48; ++i) EXPECT_EQ(keyToIndex(indexToKey(i)), i);
 }

@@ -5,9 +5,8 @@
 #include "model/project_file.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +51,7 @@ TEST_F(SideFileTest, ChangedByAnotherProgramIsKeptOnce) {
     Projects projects;
     file.load(projects);
     EXPECT_EQ(file.save(projects).conflict, ""); // unchanged since it was read
-    writeFile(path, "Theirs\r\n1 1 1\r\n");       // another program rewrites it
+    writeFile(path, "Theirs\r\n1 1 1\r\n");      // another program rewrites it
     const SaveReport report = file.save({{"Mine", 0, 5, 1}});
     ASSERT_NE(report.conflict, "");
     EXPECT_EQ(report.conflict.substr(0, dir.path().size() + 27), dir / "ov.data.conflict-20261216-");
@@ -69,20 +68,27 @@ TEST_F(SideFileTest, EveryKindOfOutsideChangeCounts) {
         bool conflict;
     };
     for (const Case& c : {
-             Case{"same size, new time", [](const std::string& p) {
+             Case{"same size, new time",
+                  [](const std::string& p) {
                       writeFile(p, "Mine\r\n9 9 9\r\n");
                       struct timespec times[2] = {{0, UTIME_NOW}, {1, 0}};
                       ::utimensat(AT_FDCWD, p.c_str(), times, 0);
-                  }, true},
-             Case{"touched only", [](const std::string& p) {
+                  },
+                  true},
+             Case{"touched only",
+                  [](const std::string& p) {
                       struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
                       ::utimensat(AT_FDCWD, p.c_str(), times, 0);
-                  }, true},
-             Case{"replaced by rename", [](const std::string& p) {
+                  },
+                  true},
+             Case{"replaced by rename",
+                  [](const std::string& p) {
                       writeFile(p + ".new", "Mine\r\n0 0 0\r\n");
                       ::rename((p + ".new").c_str(), p.c_str());
-                  }, true},
-             Case{"rewritten in place, size and times set back", [](const std::string& p) {
+                  },
+                  true},
+             Case{"rewritten in place, size and times set back",
+                  [](const std::string& p) {
                       // As dd conv=notrunc and touch -r would: only the change time tells.
                       struct stat before {};
                       ::stat(p.c_str(), &before);
@@ -92,7 +98,8 @@ TEST_F(SideFileTest, EveryKindOfOutsideChangeCounts) {
                       ::close(fd);
                       const struct timespec times[2] = {before.st_atim, before.st_mtim};
                       ::utimensat(AT_FDCWD, p.c_str(), times, 0);
-                  }, true},
+                  },
+                  true},
              Case{"deleted", [](const std::string& p) { ::unlink(p.c_str()); }, false},
              Case{"left alone", [](const std::string&) {}, false},
          }) {
@@ -129,7 +136,7 @@ TEST_F(SideFileTest, DaysFirstVersionIsKept) {
     EXPECT_EQ(readFile(report.backup), "Day one\r\n0 0 0\r\n");
     wall.now += 3600;
     EXPECT_EQ(file.save({{"Later", 0, 0, 0}}).backup, ""); // the same day: no second one
-    ProjectFile restarted(path, {}, wall.clock());           // nor after a restart that day
+    ProjectFile restarted(path, {}, wall.clock());         // nor after a restart that day
     Projects again;
     restarted.load(again);
     EXPECT_EQ(restarted.save(again).backup, "");
@@ -148,8 +155,9 @@ TEST_F(SideFileTest, NewestFourteenBackupsStayAndNothingElseGoes) {
         writeFile(dir / name, name);
         old.push_back(name);
     }
-    for (const char* other : {"ov.data.bak-20261101-090000-2", "ov.data.bak-notes", "ov.data.bak-2026110-090000",
-                              "ov.data.conflict-20261101-090000", "ov.data.damaged-20261101-090000", "notes.bak-20261101-090000"})
+    for (const char* other :
+         {"ov.data.bak-20261101-090000-2", "ov.data.bak-notes", "ov.data.bak-2026110-090000",
+          "ov.data.conflict-20261101-090000", "ov.data.damaged-20261101-090000", "notes.bak-20261101-090000"})
         writeFile(dir / other, "kept");
     ProjectFile file(path, {}, wall.clock());
     Projects projects;
@@ -163,8 +171,9 @@ TEST_F(SideFileTest, NewestFourteenBackupsStayAndNothingElseGoes) {
     for (const std::string& name : backups)
         if (name != "ov.data.bak-2026110-090000") pattern.push_back(name);
     EXPECT_EQ(pattern, expected);
-    for (const char* other : {"ov.data.bak-notes", "ov.data.bak-2026110-090000", "ov.data.conflict-20261101-090000",
-                              "ov.data.damaged-20261101-090000", "notes.bak-20261101-090000"})
+    for (const char* other :
+         {"ov.data.bak-notes", "ov.data.bak-2026110-090000", "ov.data.conflict-20261101-090000",
+          "ov.data.damaged-20261101-090000", "notes.bak-20261101-090000"})
         EXPECT_EQ(readFile(dir / other), "kept") << other;
 }
 
@@ -194,8 +203,9 @@ TEST_F(SideFileTest, BackupsDatedInTheFutureNeitherCountNorGo) {
 
 TEST_F(SideFileTest, JustMadeBackupIsNeverPruned) {
     // Numbered backups of one second sort by their number, not as text ("-10" after "-9").
-    for (const char* name : {"ov.data.bak-20261216-100000", "ov.data.bak-20261216-100000-2", "ov.data.bak-20261216-100000-9",
-                             "ov.data.bak-20261216-100000-10", "ov.data.bak-20261101-090000"})
+    for (const char* name :
+         {"ov.data.bak-20261216-100000", "ov.data.bak-20261216-100000-2", "ov.data.bak-20261216-100000-9",
+          "ov.data.bak-20261216-100000-10", "ov.data.bak-20261101-090000"})
         writeFile(dir / name, name);
     pruneBackups(path, 2, wall.now, dir / "ov.data.bak-20261216-100000");
     EXPECT_EQ(named(dir.path(), "ov.data.bak-"),
@@ -203,13 +213,14 @@ TEST_F(SideFileTest, JustMadeBackupIsNeverPruned) {
 }
 
 TEST_F(SideFileTest, StaleTemporaryFilesOfOurOwnPatternOnly) {
-    for (const char* name : {".ov.data.tmp-Ab3xY9", ".ov.data.tmp-abc12", ".ov.data.tmp-abc1234", ".ov.data.tmp-ab.d12",
-                             ".ovconf.tmp-Zz9Zz9", "ov.data.tmp-abcdef", ".ov.data.tmp-"})
+    for (const char* name :
+         {".ov.data.tmp-Ab3xY9", ".ov.data.tmp-abc12", ".ov.data.tmp-abc1234", ".ov.data.tmp-ab.d12",
+          ".ovconf.tmp-Zz9Zz9", "ov.data.tmp-abcdef", ".ov.data.tmp-"})
         writeFile(dir / name, "left");
     removeStaleTempFiles(dir.path(), "ov.data");
-    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{".ov.data.tmp-", ".ov.data.tmp-ab.d12", ".ov.data.tmp-abc12",
-                                                                ".ov.data.tmp-abc1234", ".ovconf.tmp-Zz9Zz9",
-                                                                "ov.data.tmp-abcdef"}));
+    EXPECT_EQ(listFolder(dir.path()),
+              (std::vector<std::string>{".ov.data.tmp-", ".ov.data.tmp-ab.d12", ".ov.data.tmp-abc12",
+                                        ".ov.data.tmp-abc1234", ".ovconf.tmp-Zz9Zz9", "ov.data.tmp-abcdef"}));
     removeStaleTempFiles(dir.path(), "ovconf");
     EXPECT_EQ(named(dir.path(), ".ovconf").size(), 0u);
 }

@@ -1,10 +1,9 @@
 #include "model/errors.h"
-#include "support/test_clock.h"
 #include "model/time_texts.h"
-
-#include <gtest/gtest.h>
+#include "support/test_clock.h"
 
 #include <climits>
+#include <gtest/gtest.h>
 
 namespace orvanta {
 namespace {
@@ -16,12 +15,23 @@ struct EstimateCase {
 
 TEST(InitProject, EstimatesThatRead) {
     for (const EstimateCase c : {
-             EstimateCase{"", 0},          EstimateCase{"   ", 0},         EstimateCase{"90", 5400},
-             EstimateCase{"1:30", 5400},   EstimateCase{" 1 : 30 ", 5400}, EstimateCase{"0:45", 2700},
-             EstimateCase{"0:00059", 300}, EstimateCase{"0:   45", 240},   EstimateCase{"-30", -1800},
-             EstimateCase{"-1:30", -1800}, EstimateCase{"$10", 960},       EstimateCase{"1:0030abc", 5400},
-             EstimateCase{"0x10", 960},    EstimateCase{"+2", 120},        EstimateCase{"1:-30", 1800},
-             EstimateCase{"596523:14", 2147483640}, EstimateCase{"35791394", 2147483640},
+             EstimateCase{"", 0},
+             EstimateCase{"   ", 0},
+             EstimateCase{"90", 5400},
+             EstimateCase{"1:30", 5400},
+             EstimateCase{" 1 : 30 ", 5400},
+             EstimateCase{"0:45", 2700},
+             EstimateCase{"0:00059", 300},
+             EstimateCase{"0:   45", 240},
+             EstimateCase{"-30", -1800},
+             EstimateCase{"-1:30", -1800},
+             EstimateCase{"$10", 960},
+             EstimateCase{"1:0030abc", 5400},
+             EstimateCase{"0x10", 960},
+             EstimateCase{"+2", 120},
+             EstimateCase{"1:-30", 1800},
+             EstimateCase{"596523:14", 2147483640},
+             EstimateCase{"35791394", 2147483640},
              EstimateCase{"-35791394", -2147483640},
          }) {
         projectDef record;
@@ -51,8 +61,12 @@ TEST(InitProject, EstimatesThatAreRefused) {
              Case{"596523:15", "596523:15"},
              Case{"-35791395", "-35791395"},
              // the four characters after the colon are characters, never parts of one
-             Case{"1:\xc3\xa4" "1234", "\xc3\xa4" "123"},
-             Case{"1:\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"},
+             Case{"1:\xc3\xa4"
+                  "1234",
+                  "\xc3\xa4"
+                  "123"},
+             Case{"1:\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac",
+                  "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"},
          }) {
         projectDef record;
         record.title = "old";
@@ -72,10 +86,11 @@ TEST(FormatSecs, ClockText) {
         std::int32_t seconds;
         const char* text;
     };
-    for (const Case c : {Case{0, " 0:00:00"}, Case{59, " 0:00:59"}, Case{60, " 0:01:00"}, Case{3599, " 0:59:59"},
-                         Case{3600, " 1:00:00"}, Case{5400, " 1:30:00"}, Case{36000, "10:00:00"},
-                         Case{359999, "99:59:59"}, Case{360000, "100:00:00"}, Case{2147483647, "596523:14:07"},
-                         Case{-1, " 0:00:-01"}, Case{-3661, "-1:-01:-01"}, Case{INT_MIN, "-596523:-14:-08"}})
+    for (const Case c :
+         {Case{0, " 0:00:00"}, Case{59, " 0:00:59"}, Case{60, " 0:01:00"}, Case{3599, " 0:59:59"},
+          Case{3600, " 1:00:00"}, Case{5400, " 1:30:00"}, Case{36000, "10:00:00"}, Case{359999, "99:59:59"},
+          Case{360000, "100:00:00"}, Case{2147483647, "596523:14:07"}, Case{-1, " 0:00:-01"},
+          Case{-3661, "-1:-01:-01"}, Case{INT_MIN, "-596523:-14:-08"}})
         EXPECT_EQ(formatSecs(c.seconds), c.text) << c.seconds;
 }
 
@@ -84,12 +99,12 @@ TEST(PercentUsed, RoundedDownWithoutOverflow) {
         std::int32_t used, allocated;
         const char* percent;
     };
-    for (const Case c : {Case{0, 3600, "0"}, Case{1, 3, "33"}, Case{2, 3, "66"}, Case{5400, 36000, "15"},
-                         Case{1800, 3600, "50"}, Case{7200, 3600, "200"}, Case{59, 3599, "1"},
-                         Case{-100, 3600, "-3"}, Case{-3600, 3600, "-100"}, Case{21600000, 36000, "60000"},
-                         Case{21474837, 1, "2147483700"}, Case{2147483647, 1, "214748364700"},
-                         Case{2147483647, 2147483647, "100"}, Case{INT_MIN, 1, "-214748364800"},
-                         Case{INT_MIN, 2147483647, "-101"}})
+    for (const Case c :
+         {Case{0, 3600, "0"}, Case{1, 3, "33"}, Case{2, 3, "66"}, Case{5400, 36000, "15"},
+          Case{1800, 3600, "50"}, Case{7200, 3600, "200"}, Case{59, 3599, "1"}, Case{-100, 3600, "-3"},
+          Case{-3600, 3600, "-100"}, Case{21600000, 36000, "60000"}, Case{21474837, 1, "2147483700"},
+          Case{2147483647, 1, "214748364700"}, Case{2147483647, 2147483647, "100"},
+          Case{INT_MIN, 1, "-214748364800"}, Case{INT_MIN, 2147483647, "-101"}})
         EXPECT_EQ(percentUsed(c.used, c.allocated), c.percent) << c.used << " of " << c.allocated;
 }
 

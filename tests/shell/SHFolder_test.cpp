@@ -1,10 +1,9 @@
-#include "shell/SHFolder.h"
 #include "model/errors.h"
+#include "shell/SHFolder.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
 
@@ -13,8 +12,12 @@ namespace {
 
 using EnvVar = test::ScopedEnv;
 
-std::string fromPasswd() { return "/from/passwd"; }
-std::string noPasswdEntry() { return ""; }
+std::string fromPasswd() {
+    return "/from/passwd";
+}
+std::string noPasswdEntry() {
+    return "";
+}
 
 TEST(GetSpecialFolder, XdgLookup) {
     struct Case {
@@ -113,7 +116,8 @@ TEST(SetupDataFolder, Failures) {
         int code;
         const char* message;
     };
-    for (const Case& c : {Case{dir.path(), 183, "I/O error 183"}, Case{dir / "plain/sub", 3, "Invalid filename"}}) {
+    for (const Case& c :
+         {Case{dir.path(), 183, "I/O error 183"}, Case{dir / "plain/sub", 3, "Invalid filename"}}) {
         FileNames names;
         try {
             setupDataFolder(names, c.base);

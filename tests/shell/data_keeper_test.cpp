@@ -1,8 +1,8 @@
 // The keeper of the data folder, without any window: start-up, saves and what it tells, the end, and
 // the guard of the one running copy.
 
-#include "shell/data_keeper.h"
 #include "model/errors.h"
+#include "shell/data_keeper.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>

@@ -28,9 +28,10 @@ TEST(LocaleTexts, TimeZoneFieldRemoved) {
         const char* format;
         const char* without;
     };
-    for (const Case c : {Case{"h:mm:ss AP t", "h:mm:ss AP"}, Case{"HH:mm:ss t", "HH:mm:ss"},
-                         Case{"t HH:mm:ss", "HH:mm:ss"}, Case{"HH:mm:ss tttt", "HH:mm:ss"},
-                         Case{"H'h'mm t", "H'h'mm"}, Case{"HH 'at' mm", "HH 'at' mm"}, Case{"HH:mm:ss", "HH:mm:ss"}})
+    for (const Case c :
+         {Case{"h:mm:ss AP t", "h:mm:ss AP"}, Case{"HH:mm:ss t", "HH:mm:ss"}, Case{"t HH:mm:ss", "HH:mm:ss"},
+          Case{"HH:mm:ss tttt", "HH:mm:ss"}, Case{"H'h'mm t", "H'h'mm"}, Case{"HH 'at' mm", "HH 'at' mm"},
+          Case{"HH:mm:ss", "HH:mm:ss"}})
         EXPECT_EQ(withoutTimeZone(QString::fromLatin1(c.format)).toStdString(), c.without) << c.format;
 }
 

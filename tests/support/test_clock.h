@@ -25,8 +25,13 @@ public:
         const std::time_t base = ::timegm(&t) + (local_.millisecond + offsetMs_) / 1000;
         std::tm moved{};
         ::gmtime_r(&base, &moved);
-        return {moved.tm_year + 1900, moved.tm_mon + 1, moved.tm_mday, moved.tm_hour,
-                moved.tm_min,         moved.tm_sec,     static_cast<int>((local_.millisecond + offsetMs_) % 1000)};
+        return {moved.tm_year + 1900,
+                moved.tm_mon + 1,
+                moved.tm_mday,
+                moved.tm_hour,
+                moved.tm_min,
+                moved.tm_sec,
+                static_cast<int>((local_.millisecond + offsetMs_) % 1000)};
     }
 
     // Sets the wall clock; the monotonic clock stays where it is.

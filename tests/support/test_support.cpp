@@ -1,11 +1,11 @@
 #include "support/test_support.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <grp.h>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -27,8 +27,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     // Folders that a test made read-only must be writable again to be emptied.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0777);
     ::chmod(path_.c_str(), 0777);
     fs::remove_all(path_, ec);
@@ -48,9 +48,13 @@ void writeFile(const std::string& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::string fixturePath(std::string_view name) { return std::string(ORVANTA_FIXTURES) + "/" + std::string(name); }
+std::string fixturePath(std::string_view name) {
+    return std::string(ORVANTA_FIXTURES) + "/" + std::string(name);
+}
 
-std::string fixture(std::string_view name) { return readFile(fixturePath(name)); }
+std::string fixture(std::string_view name) {
+    return readFile(fixturePath(name));
+}
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
     const char* old = std::getenv(name);
@@ -59,7 +63,9 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
     value ? ::setenv(name, value, 1) : ::unsetenv(name);
 }
 
-ScopedEnv::~ScopedEnv() { had_ ? ::setenv(name_.c_str(), old_.c_str(), 1) : ::unsetenv(name_.c_str()); }
+ScopedEnv::~ScopedEnv() {
+    had_ ? ::setenv(name_.c_str(), old_.c_str(), 1) : ::unsetenv(name_.c_str());
+}
 
 std::function<long(int, const void*, std::size_t)> fullAfter(std::size_t limit) {
     auto written = std::make_shared<std::size_t>(0);
@@ -76,7 +82,8 @@ std::function<long(int, const void*, std::size_t)> fullAfter(std::size_t limit) 
 
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
