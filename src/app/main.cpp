@@ -11,6 +11,7 @@
 #include "shell/pictures.h"
 #include "shell/system_tray.h"
 #include "shell/x11_hotkey.h"
+#include "shell/x11_window_system.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -74,7 +75,8 @@ int main(int argc, char* argv[]) {
     SystemOpener opener;
     SystemTray tray;
     X11Hotkey hotkey;
-    TMainOVForm MainOVForm({keeper, clock, texts, boxes, opener, tray, hotkey});
+    X11WindowSystem windows;
+    TMainOVForm MainOVForm({keeper, clock, texts, boxes, opener, tray, hotkey, windows});
     boxes.setMainWindow(&MainOVForm);
 
     EndSignals endSignals;
@@ -86,7 +88,6 @@ int main(int argc, char* argv[]) {
         &app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { MainOVForm.commitData(); },
         Qt::DirectConnection);
     keeper.listen();
-    QObject::connect(&keeper, &DataKeeper::showRequested, &MainOVForm, &TMainOVForm::showInFront);
 
     MainOVForm.FormCreate();
     // An end that came during start-up (while a box was open) still goes through the event loop once,

@@ -12,11 +12,12 @@
 #include "shell/global_hotkey.h"
 #include "shell/pictures.h"
 #include "shell/tray_icon.h"
-#include "shell/x11_hotkey.h"
+#include "shell/window_system.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,7 +111,8 @@ TMainOVForm::TMainOVForm(MainServices services)
     buildControls();
     buildActions();
     buildTrayMenu();
-    services_.hotkey.setHandler([this] { guarded([&] { WMHotkey(); }); });
+    services_.hotkey.setHandler(guardedHandler(&TMainOVForm::WMHotkey));
+    connectGuarded(&services_.keeper, &DataKeeper::showRequested, &TMainOVForm::showInFront);
     services_.keeper.setTell([this](const std::string& text, bool error) { tell(text, error); });
 }
 
@@ -194,24 +196,18 @@ void TMainOVForm::buildControls() {
     minuteSave->setObjectName(QStringLiteral("minuteSave"));
     minuteSave->setSingleShot(true);
     minuteSave->setTimerType(Qt::PreciseTimer);
-    connect(minuteSave, &QTimer::timeout, this, [this] { guarded([&] { minuteSaveTimer(); }); });
+    connectGuarded(minuteSave, &QTimer::timeout, &TMainOVForm::minuteSaveTimer);
 
-    auto on = [this](QToolButton* button, void (TMainOVForm::*handler)()) {
-        connect(button, &QToolButton::clicked, this,
-                [this, handler] { guarded([&] { (this->*handler)(); }); });
-    };
-    on(newProjBtn, &TMainOVForm::newProjectExecute);
-    on(GoBtn, &TMainOVForm::GoBtnClick);
-    on(StopBtn, &TMainOVForm::StopBtnClick);
-    on(deleteBtn, &TMainOVForm::deleteBtnClick);
-    on(helpBtn, &TMainOVForm::helpBtnClick);
-    on(SearchBtn, &TMainOVForm::SearchBtnClick);
-    connect(Timer1, &QTimer::timeout, this, [this] { guarded([&] { Timer1Timer(); }); });
+    connectGuarded(newProjBtn, &QToolButton::clicked, &TMainOVForm::newProjectExecute);
+    connectGuarded(GoBtn, &QToolButton::clicked, &TMainOVForm::GoBtnClick);
+    connectGuarded(StopBtn, &QToolButton::clicked, &TMainOVForm::StopBtnClick);
+    connectGuarded(deleteBtn, &QToolButton::clicked, &TMainOVForm::deleteBtnClick);
+    connectGuarded(helpBtn, &QToolButton::clicked, &TMainOVForm::helpBtnClick);
+    connectGuarded(SearchBtn, &QToolButton::clicked, &TMainOVForm::SearchBtnClick);
+    connectGuarded(Timer1, &QTimer::timeout, &TMainOVForm::Timer1Timer);
     // The user chose a row, with the mouse or the keyboard (also the row already chosen).
-    connect(projectSelect, &QListWidget::itemSelectionChanged, this,
-            [this] { guarded([&] { projectSelectChange(); }); });
-    connect(projectSelect, &QListWidget::itemClicked, this,
-            [this] { guarded([&] { projectSelectChange(); }); });
+    connectGuarded(projectSelect, &QListWidget::itemSelectionChanged, &TMainOVForm::projectSelectChange);
+    connectGuarded(projectSelect, &QListWidget::itemClicked, &TMainOVForm::projectSelectChange);
 }
 
 void TMainOVForm::addShortcut(QAction*& action, const char* name, const QKeySequence& key,
@@ -221,9 +217,8 @@ void TMainOVForm::addShortcut(QAction*& action, const char* name, const QKeySequ
     action->setShortcut(key);
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
-    connect(action, &QAction::triggered, this, [this, handler] {
-        if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
-        guarded([&] { (this->*handler)(); });
+    connect(action, &QAction::triggered, this, [this, run = guardedHandler(handler)] {
+        if (isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) run();
     });
 }
 
@@ -242,7 +237,7 @@ void TMainOVForm::buildTrayMenu() {
     auto item = [this](const char* name, const char* caption, void (TMainOVForm::*handler)()) {
         QAction* action = TrayMenu->addAction(QString::fromLatin1(caption));
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connectGuarded(action, &QAction::triggered, handler);
         return action;
     };
     Start1 = item("Start1", "S&tart/Stop", &TMainOVForm::StartStopExecute);
@@ -261,6 +256,10 @@ void TMainOVForm::guarded(const std::function<void()>& handler) {
     } catch (const std::exception& e) {
         reportError(e);
     }
+}
+
+std::function<void()> TMainOVForm::guardedHandler(void (TMainOVForm::*handler)()) {
+    return [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
 }
 
 void TMainOVForm::reportError(const std::exception& error) {
@@ -283,7 +282,7 @@ void TMainOVForm::tell(const std::string& text, bool error) {
 void TMainOVForm::FormCreate() {
     hotkeyRegistered = false;
     // The tray icon comes before any file is read: after a failed step it is the way to the window.
-    services_.tray.add(TrayMenu.get(), [this] { guarded([&] { WMTrayNotify(); }); });
+    services_.tray.add(TrayMenu.get(), guardedHandler(&TMainOVForm::WMTrayNotify));
     try {
         projects_.clear();
         rebuildList();
@@ -313,9 +312,7 @@ void TMainOVForm::FormDestroy() {
     minuteSave->stop();
     // Each step on its own: a failure is reported and the next step still runs.
     guarded([this] { unregisterHotkey(); });
-    guarded([this] {
-        if (session_.logging()) StartStopExecute();
-    });
+    guarded([this] { session_.stop(); });
     guarded([this] { services_.keeper.programEnds(projects_, runningRecord(), storedSettings()); });
     guarded([this] { services_.tray.remove(); });
 }
@@ -334,7 +331,14 @@ void TMainOVForm::commitData() {
 
 void TMainOVForm::FormCloseQuery(bool& canClose) {
     canClose = canExit();
-    if (services_.tray.available() || canExit())
+    if (canExit())
+        hide();
+    else
+        putAway();
+}
+
+void TMainOVForm::putAway() {
+    if (services_.tray.available())
         hide();
     else
         showMinimized();
@@ -447,27 +451,28 @@ void TMainOVForm::updateInfoLabels() {
 
 void TMainOVForm::projectSelectChange() {
     updateInfoLabels();
-    session_.selectionChanged();
+    session_.selectionChanged(selectedRow());
 }
 
 // Commands
 
 void TMainOVForm::StartStopExecute() {
-    session_.StartStopExecute();
+    session_.toggle(selectedRow());
     updateMinuteSaves();
 }
 
 void TMainOVForm::GoBtnClick() {
-    session_.GoBtnClick();
+    session_.switchTo(selectedRow());
     updateMinuteSaves();
 }
 
 void TMainOVForm::StopBtnClick() {
-    session_.StopBtnClick();
+    session_.stop();
     updateMinuteSaves();
 }
+
 void TMainOVForm::Timer1Timer() {
-    session_.Timer1Timer();
+    session_.tick();
 }
 
 void TMainOVForm::newProjectExecute() {
@@ -506,8 +511,7 @@ void TMainOVForm::deleteBtnClick() {
 void TMainOVForm::Configuration1Click() {
     TConfigForm& dialog = *configForm();
     if (dialog.isVisible()) { // asked again while open: the open one, with its pending choices, comes forward
-        dialog.raise();
-        dialog.activateWindow();
+        bringForward(dialog, true);
         return;
     }
     dialog.move(pos() + QPoint(10, 10));
@@ -519,10 +523,22 @@ void TMainOVForm::Configuration1Click() {
 }
 
 void TMainOVForm::showInFront() {
-    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    QWidget* dialog = openDialog();
+    bringForward(*this, !dialog);
+    if (dialog) bringForward(*dialog, true);
+}
+
+QWidget* TMainOVForm::openDialog() const {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal == this ? nullptr : modal;
+}
+
+void TMainOVForm::bringForward(QWidget& window, bool activate) {
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    services_.windows.moveToCurrentWorkspace(window);
+    window.show();
+    window.raise();
+    if (activate) window.activateWindow();
 }
 
 void TMainOVForm::WMTrayNotify() {
@@ -531,17 +547,17 @@ void TMainOVForm::WMTrayNotify() {
 
 void TMainOVForm::ShowHide1Click() {
     if (isVisible() && !isMinimized()) {
-        hide();
+        putAway();
     } else {
         if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
+        if (QWidget* dialog = openDialog()) bringForward(*dialog, true);
     }
 }
 
 void TMainOVForm::WMHotkey() {
-    // Qt's own idea of the active window can lag behind the X server's right after the hotkey.
-    if (isVisible() && !isMinimized() && x11WindowIsActive(winId(), isActiveWindow())) {
-        hide();
+    if (isVisible() && !isMinimized() && services_.windows.isActive(*this)) {
+        putAway();
         return;
     }
     showInFront();
@@ -572,14 +588,22 @@ void TMainOVForm::SearchBtnClick() {
 }
 
 void TMainOVForm::About1Click() {
-    services_.boxes.showMessage(
-        QStringLiteral("Orvanta Version 2.1 beta 1.\n\rA small tray time logger for the Linux desktop."));
+    // ORVANTA_SHOWN_VERSION comes from the build (src/forms/CMakeLists.txt). The two lines are parted by
+    // LF then CR, as this text always has been; the message box draws that pair as one line break.
+    services_.boxes.showMessage(QStringLiteral("Orvanta Version " ORVANTA_SHOWN_VERSION
+                                               ".\n\rA small tray time logger for the Linux desktop."));
 }
 
 void TMainOVForm::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     FormCloseQuery(canClose);
     event->setAccepted(canClose);
+}
+
+void TMainOVForm::contextMenuEvent(QContextMenuEvent* event) {
+    // Without a notification area, the tray menu (and with it Exit) opens on the window itself.
+    if (services_.tray.available()) return QWidget::contextMenuEvent(event);
+    TrayMenu->popup(event->globalPos());
 }
 
 // SessionView

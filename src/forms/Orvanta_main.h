@@ -29,6 +29,7 @@ class MessageBoxes;
 class TConfigForm;
 class TnewProjectDlg;
 class TrayIcon;
+class WindowSystem;
 
 // What the main window needs from outside.
 struct MainServices {
@@ -39,6 +40,7 @@ struct MainServices {
     DesktopOpener& opener;
     TrayIcon& tray;
     GlobalHotkey& hotkey;
+    WindowSystem& windows;
 };
 
 // Where the end of the program comes from. From outside (a signal, the session manager), nobody should
@@ -89,7 +91,9 @@ public:
     void Help1Click() { helpBtnClick(); }
     void WMTrayNotify(); // the user asked for the window from the tray icon
     void WMHotkey();     // the global hotkey: hides the active window, otherwise brings it forward
-    void showInFront();  // shown, raised and activated (also from a second start of the program)
+    // Shown, raised and activated on the workspace the user is on (also from a second start of the
+    // program); while a dialog or box of the program is open, that comes in front with the keyboard.
+    void showInFront();
     void registerHotkey();
     void unregisterHotkey();
     bool hotkeyIsRegistered() const { return hotkeyRegistered; }
@@ -98,11 +102,20 @@ public:
     const LoggingSession& session() const { return session_; }
     const FileNames& fileNames() const { return services_.keeper.fileNames(); }
     const Settings& settings() const { return settings_; }
-    int selectedRow() const override;
+    int selectedRow() const; // -1 when no row is selected
     // The two dialogs, made when first needed.
     TnewProjectDlg* newProjectDlg();
     TConfigForm* configForm();
 
+    // Every request to close the window: it is hidden (or minimised where no notification area could
+    // bring it back); only an end of the program lets the close go on.
+    void FormCloseQuery(bool& canClose);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
     // The controls, by the names they have always had.
     QToolButton* newProjBtn;
     QToolButton* GoBtn;
@@ -135,14 +148,6 @@ public:
     QAction* Help1;
     QAction* Exit1;
 
-    // Every request to close the window: it is hidden (or minimised where no notification area could
-    // bring it back); only an end of the program lets the close go on.
-    void FormCloseQuery(bool& canClose);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     // SessionView
     void setRowActive(int row, bool active) override;
     void setGoEnabled(bool enabled) override;
@@ -162,6 +167,12 @@ private:
     void buildTrayMenu();
     // Runs a handler; an error it raises is shown in the error box instead of reaching the event loop.
     void guarded(const std::function<void()>& handler);
+    // A handler of the window run through guarded(), for a signal, the tray icon or the hotkey.
+    std::function<void()> guardedHandler(void (TMainOVForm::*handler)());
+    template <typename Sender, typename Signal>
+    void connectGuarded(const Sender* sender, Signal signal, void (TMainOVForm::*handler)()) {
+        connect(sender, signal, this, guardedHandler(handler));
+    }
     void reportError(const std::exception& error);
     // A notice or an error: its box, or standard error when nobody should have to answer a box.
     void tell(const std::string& text, bool error);
@@ -176,6 +187,12 @@ private:
     // The running session's record as a stop now would leave it; none without a session.
     std::optional<RecordOverride> runningRecord() const;
     void updateMinuteSaves();
+    // Out of the way: hidden, or minimised where no notification area could bring the window back.
+    void putAway();
+    // Un-minimised, on the user's workspace, shown and raised; activated when `activate`.
+    void bringForward(QWidget& window, bool activate);
+    // The program's dialog or box that is open now, if any.
+    QWidget* openDialog() const;
     void addRow(const std::string& title);
     void setSelectedRow(int row); // as the program, not the user: no change handler runs
     void rebuildList();

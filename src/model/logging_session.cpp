@@ -15,17 +15,16 @@ LoggingSession::LoggingSession(Projects& projects, SessionView& view, const Cloc
                                const MomentTexts& texts)
     : projects_(projects), view_(view), clock_(clock), texts_(texts) {}
 
-void LoggingSession::StartStopExecute() {
+void LoggingSession::toggle(int row) {
     if (logging_)
         stop();
     else
-        start();
+        start(row);
 }
 
-void LoggingSession::GoBtnClick() {
-    const bool switching = logging_; // a stop, then a start on the selected row
-    StartStopExecute();
-    if (switching) StartStopExecute();
+void LoggingSession::switchTo(int row) {
+    stop();
+    start(row);
 }
 
 std::int64_t LoggingSession::millisecondsSoFar() const {
@@ -44,9 +43,8 @@ void LoggingSession::showElapsed() {
     view_.setClockText(formatSecs(elapsed_));
 }
 
-void LoggingSession::start() {
-    const int row = view_.selectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= projects_.size()) return;
+void LoggingSession::start(int row) {
+    if (logging_ || row < 0 || static_cast<std::size_t>(row) >= projects_.size()) return;
     startTime_ = clock_.now();
     startMs_ = clock_.monotonicMs();
     view_.setClockColours(true);
@@ -66,6 +64,7 @@ void LoggingSession::start() {
 }
 
 void LoggingSession::stop() {
+    if (!logging_) return;
     view_.cancelTick();
     elapsed_ = secondsSoFar();
     showElapsed();
@@ -84,7 +83,7 @@ void LoggingSession::stop() {
     view_.tableChanged();
 }
 
-void LoggingSession::Timer1Timer() {
+void LoggingSession::tick() {
     if (!logging_) return;
     elapsed_ = secondsSoFar();
     showElapsed();
@@ -100,8 +99,8 @@ RecordOverride LoggingSession::bookedSoFar() const {
     return {static_cast<std::size_t>(activeProject_), record};
 }
 
-void LoggingSession::selectionChanged() {
-    if (logging_) view_.setGoEnabled(view_.selectedRow() != activeProject_);
+void LoggingSession::selectionChanged(int row) {
+    if (logging_) view_.setGoEnabled(row != activeProject_);
 }
 
 } // namespace orvanta

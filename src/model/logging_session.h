@@ -15,7 +15,6 @@ namespace orvanta {
 class SessionView {
 public:
     virtual ~SessionView() = default;
-    virtual int selectedRow() const = 0; // -1 when no row is selected
     // The row shows its project's title, after "(Active) " while it is the running session's.
     virtual void setRowActive(int row, bool active) = 0;
     virtual void setGoEnabled(bool enabled) = 0;
@@ -36,15 +35,18 @@ class LoggingSession {
 public:
     LoggingSession(Projects& projects, SessionView& view, const Clock& clock, const MomentTexts& texts);
 
-    // The toggle: stops a running session, or starts one on the selected row (none: nothing happens).
-    void StartStopExecute();
-    // The Go button: starts, or during a session switches to the selected row.
-    void GoBtnClick();
-    void StopBtnClick() { StartStopExecute(); }
-    // The tick: the clock shows the seconds of the session so far.
-    void Timer1Timer();
-    // The Go button rule after the user chose a row.
-    void selectionChanged();
+    // Starts a session on the project in `row` (-1: none, nothing happens); nothing while one runs.
+    void start(int row);
+    // Starts a session on `row`; a running session is first stopped and booked.
+    void switchTo(int row);
+    // Stops the running session and books its seconds to its project; nothing without one.
+    void stop();
+    // Stops a running session, or starts one on `row`.
+    void toggle(int row);
+    // The clock shows the seconds of the session so far; the next tick is aimed at the next whole second.
+    void tick();
+    // The user chose `row`: during a session, switching is offered for any row but the running one.
+    void selectionChanged(int row);
 
     bool logging() const { return logging_; }
     int activeProject() const { return activeProject_; }
@@ -61,8 +63,6 @@ public:
     RecordOverride bookedSoFar() const;
 
 private:
-    void start();
-    void stop();
     void showElapsed();
 
     Projects& projects_;

@@ -1,5 +1,7 @@
 #include "shell/x11_hotkey.h"
 
+#include "shell/x11_connection.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimer>
@@ -13,11 +15,6 @@
 namespace orvanta {
 
 namespace {
-
-xcb_connection_t* qtConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 constexpr std::uint16_t lockVariants(std::uint16_t numLock, int i) {
     return static_cast<std::uint16_t>(((i & 1) ? XCB_MOD_MASK_LOCK : 0) | ((i & 2) ? numLock : 0));
@@ -94,34 +91,8 @@ bool x11Modifiers(std::int32_t shifts, std::uint16_t& mask) {
     return true;
 }
 
-bool x11WindowIsActive(std::uintptr_t window, bool fallback) {
-    xcb_connection_t* c = qtConnection();
-    if (!c) return fallback;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    bool active = false;
-    // The window manager's idea first: _NET_ACTIVE_WINDOW on the root.
-    const char name[] = "_NET_ACTIVE_WINDOW";
-    if (xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr)) {
-        if (atom->atom != XCB_ATOM_NONE) {
-            auto cookie = xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1);
-            if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
-                if (xcb_get_property_value_length(reply) == 4)
-                    active = *static_cast<xcb_window_t*>(xcb_get_property_value(reply)) == window;
-                std::free(reply);
-            }
-        }
-        std::free(atom);
-    }
-    if (xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)) {
-        active = active || focus->focus == window;
-        std::free(focus);
-    }
-    return active;
-}
-
 X11Hotkey::X11Hotkey() {
-    connection_ = qtConnection();
+    connection_ = qtX11Connection();
     if (!connection_) return;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     symbols_ = xcb_key_symbols_alloc(connection_);

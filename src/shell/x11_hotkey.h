@@ -52,8 +52,4 @@ std::uint32_t keysymOfVirtualKey(std::int32_t key);
 // The X modifier mask of Alt 1, Ctrl 2, Shift 4 and Super 8; false for any other bit.
 bool x11Modifiers(std::int32_t shifts, std::uint16_t& mask);
 
-// Whether the X server gives the keyboard focus to the top-level window `window` (the window
-// manager's active window or the input focus). `fallback` where there is no X11.
-bool x11WindowIsActive(std::uintptr_t window, bool fallback);
-
 } // namespace orvanta

@@ -6,16 +6,23 @@
 #include "shell/desktop_opener.h"
 #include "shell/global_hotkey.h"
 #include "shell/tray_icon.h"
+#include "shell/window_system.h"
 #include "support/test_clock.h"
 #include "support/test_support.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace orvanta::test {
 
@@ -89,6 +96,46 @@ public:
     bool held = false;
 };
 
+// Qt's own idea of the active window; records each move to the user's workspace.
+class FakeWindowSystem : public WindowSystem {
+public:
+    bool isActive(QWidget& window) const override { return window.isActiveWindow(); }
+    void moveToCurrentWorkspace(QWidget& window) override { movedHere.push_back(&window); }
+    std::vector<QWidget*> movedHere;
+};
+
+// A child of `parent` by its object name, as the user meets it; the test fails when there is none.
+template <typename T> T* child(const QObject& parent, const char* name) {
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        throw std::runtime_error(std::string("no ") + name + " of that kind in " +
+                                 parent.objectName().toStdString());
+    return found;
+}
+inline QToolButton* button(const QWidget& w, const char* name) {
+    return child<QToolButton>(w, name);
+}
+inline QLabel* label(const QWidget& w, const char* name) {
+    return child<QLabel>(w, name);
+}
+inline QFrame* frame(const QWidget& w, const char* name) {
+    return child<QFrame>(w, name);
+}
+inline QTimer* timer(const QWidget& w, const char* name) {
+    return child<QTimer>(w, name);
+}
+inline QAction* action(const QWidget& w, const char* name) {
+    return child<QAction>(w, name);
+}
+inline QListWidget* projectList(const QWidget& w) {
+    return child<QListWidget>(w, "projectSelect");
+}
+// An item of the menu that the window gave the tray icon.
+inline QAction* trayItem(const FakeTray& tray, const char* name) {
+    if (!tray.menu) throw std::runtime_error("the tray icon has no menu");
+    return child<QAction>(*tray.menu, name);
+}
+
 // Runs `answer` with the modal dialog that opens next, once its event loop runs.
 inline void whenModalOpens(std::function<void(QWidget&)> answer, int delayMs = 0) {
     QTimer::singleShot(delayMs, [answer = std::move(answer)]() mutable {
@@ -108,6 +155,7 @@ struct WindowFixture {
     FakeOpener opener;
     FakeTray tray;
     FakeHotkey hotkey;
+    FakeWindowSystem windows;
     std::unique_ptr<DataKeeper> keeper;
     std::unique_ptr<TMainOVForm> window;
 
@@ -120,8 +168,8 @@ struct WindowFixture {
     TMainOVForm& make(WriteFn dataWrite = {}) {
         window.reset();
         keeper = std::make_unique<DataKeeper>(dir.path(), std::move(dataWrite));
-        window =
-            std::make_unique<TMainOVForm>(MainServices{*keeper, clock, texts, boxes, opener, tray, hotkey});
+        window = std::make_unique<TMainOVForm>(
+            MainServices{*keeper, clock, texts, boxes, opener, tray, hotkey, windows});
         return *window;
     }
 

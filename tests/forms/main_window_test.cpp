@@ -23,6 +23,13 @@ void PrintTo(const projectDef& r, std::ostream* os) {
 
 namespace {
 
+using test::action;
+using test::button;
+using test::frame;
+using test::label;
+using test::projectList;
+using test::timer;
+
 using test::readFile;
 
 constexpr const char* threeProjects =
@@ -33,8 +40,8 @@ std::vector<std::string> threeRows() {
 
 std::vector<std::string> rowTexts(const TMainOVForm& w) {
     std::vector<std::string> rows;
-    for (int i = 0; i < w.projectSelect->count(); ++i)
-        rows.push_back(w.projectSelect->item(i)->text().toStdString());
+    for (int i = 0; i < projectList(w)->count(); ++i)
+        rows.push_back(projectList(w)->item(i)->text().toStdString());
     return rows;
 }
 
@@ -49,19 +56,20 @@ void showActive(TMainOVForm& w) {
 }
 
 void clickRow(TMainOVForm& w, int row) {
-    QListWidget* list = w.projectSelect;
+    QListWidget* list = projectList(w);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
 }
 
 void pressKey(TMainOVForm& w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::keyClick(w.projectSelect, key, modifiers);
+    QTest::keyClick(projectList(w), key, modifiers);
 }
 
 struct MainWindowTest : ::testing::Test, test::WindowFixture {
     // Lets the next tick come on time.
     void tick() {
-        ASSERT_TRUE(window->Timer1->isActive());
-        clock.advance(window->Timer1->remainingTime() >= 0 ? window->Timer1->interval() : 1000);
+        ASSERT_TRUE(timer(*window, "Timer1")->isActive());
+        clock.advance(timer(*window, "Timer1")->remainingTime() >= 0 ? timer(*window, "Timer1")->interval()
+                                                                     : 1000);
         window->Timer1Timer();
     }
     void runSeconds(int n) {
@@ -92,45 +100,47 @@ TEST_F(MainWindowTest, LayoutOfEveryControl) {
         ASSERT_NE(widget, nullptr) << p.name;
         EXPECT_EQ(widget->geometry(), p.rect) << p.name;
     }
-    EXPECT_EQ(w.tempInfo->pos(), QPoint(8, 36));
-    EXPECT_EQ(w.timeInfo->pos(), QPoint(8, 52));
-    EXPECT_EQ(w.timerLabel->pos(), QPoint(8, 4));
-    EXPECT_EQ(w.timerLabel->parentWidget(), w.timerPanel);
+    EXPECT_EQ(label(w, "tempInfo")->pos(), QPoint(8, 36));
+    EXPECT_EQ(label(w, "timeInfo")->pos(), QPoint(8, 52));
+    EXPECT_EQ(label(w, "timerLabel")->pos(), QPoint(8, 4));
+    EXPECT_EQ(label(w, "timerLabel")->parentWidget(), frame(w, "timerPanel"));
 
     struct Button {
         QToolButton* button;
         const char* hint;
     };
     for (const Button b :
-         {Button{w.newProjBtn, "Add a new project."}, Button{w.GoBtn, "Start logging time"},
-          Button{w.StopBtn, "Stop logging"}, Button{w.deleteBtn, "Delete selected project"},
-          Button{w.helpBtn, "Launch Orvanta help"}, Button{w.SearchBtn, "Orvanta website and search"}}) {
+         {Button{button(w, "newProjBtn"), "Add a new project."},
+          Button{button(w, "GoBtn"), "Start logging time"}, Button{button(w, "StopBtn"), "Stop logging"},
+          Button{button(w, "deleteBtn"), "Delete selected project"},
+          Button{button(w, "helpBtn"), "Launch Orvanta help"},
+          Button{button(w, "SearchBtn"), "Orvanta website and search"}}) {
         EXPECT_EQ(b.button->toolTip(), b.hint);
         EXPECT_TRUE(b.button->text().isEmpty() || b.button->toolButtonStyle() == Qt::ToolButtonIconOnly);
         EXPECT_EQ(b.button->iconSize(), QSize(27, 27));
         EXPECT_FALSE(b.button->icon().isNull()) << b.hint;
     }
-    EXPECT_TRUE(w.GoBtn->isEnabled());
-    EXPECT_FALSE(w.StopBtn->isEnabled());
+    EXPECT_TRUE(button(w, "GoBtn")->isEnabled());
+    EXPECT_FALSE(button(w, "StopBtn")->isEnabled());
 
     // Only the list takes the keyboard focus.
     for (QWidget* child : w.findChildren<QWidget*>()) {
-        if (child == w.projectSelect || child->parentWidget() != &w) continue;
+        if (child == projectList(w) || child->parentWidget() != &w) continue;
         EXPECT_EQ(child->focusPolicy(), Qt::NoFocus) << child->objectName().toStdString();
     }
-    EXPECT_NE(w.projectSelect->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_NE(projectList(w)->focusPolicy() & Qt::TabFocus, 0);
 
     // The clock: " 0:00:00 " in green bold monospace of 24 pixels on the button face.
-    EXPECT_EQ(w.timerLabel->text(), " 0:00:00 ");
-    EXPECT_TRUE(w.timerLabel->font().bold());
-    EXPECT_EQ(w.timerLabel->font().pixelSize(), 24);
-    EXPECT_TRUE(QFontInfo(w.timerLabel->font()).fixedPitch());
-    EXPECT_EQ(w.timerLabel->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
-    EXPECT_EQ(backgroundOf(w.timerLabel), w.palette().color(QPalette::Button));
-    EXPECT_EQ(w.tempInfo->font().pixelSize(), 13);
-    EXPECT_EQ(w.tempInfo->text(), "tempInfo"); // the layout's texts until start-up replaces them
-    EXPECT_EQ(w.timeInfo->text(), "timeInfo");
-    EXPECT_EQ(w.projectSelect->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(label(w, "timerLabel")->text(), " 0:00:00 ");
+    EXPECT_TRUE(label(w, "timerLabel")->font().bold());
+    EXPECT_EQ(label(w, "timerLabel")->font().pixelSize(), 24);
+    EXPECT_TRUE(QFontInfo(label(w, "timerLabel")->font()).fixedPitch());
+    EXPECT_EQ(label(w, "timerLabel")->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
+    EXPECT_EQ(backgroundOf(label(w, "timerLabel")), w.palette().color(QPalette::Button));
+    EXPECT_EQ(label(w, "tempInfo")->font().pixelSize(), 13);
+    EXPECT_EQ(label(w, "tempInfo")->text(), "tempInfo"); // the layout's texts until start-up replaces them
+    EXPECT_EQ(label(w, "timeInfo")->text(), "timeInfo");
+    EXPECT_EQ(projectList(w)->selectionMode(), QAbstractItemView::SingleSelection);
 }
 
 TEST_F(MainWindowTest, StartUpSelectsTheLastRowUnlessTheSettingsSayOtherwise) {
@@ -138,16 +148,16 @@ TEST_F(MainWindowTest, StartUpSelectsTheLastRowUnlessTheSettingsSayOtherwise) {
     EXPECT_EQ(rowTexts(w), (std::vector<std::string>{"Report", "Client", "Design"}));
     EXPECT_TRUE(w.isVisible());     // no settings file: the window shows
     EXPECT_EQ(w.selectedRow(), -1); // the stored row of a missing file is -1: none
-    EXPECT_EQ(w.tempInfo->text(), "No project selected.");
-    EXPECT_EQ(w.timeInfo->text(), "");
-    EXPECT_FALSE(w.deleteBtn->isEnabled());
+    EXPECT_EQ(label(w, "tempInfo")->text(), "No project selected.");
+    EXPECT_EQ(label(w, "timeInfo")->text(), "");
+    EXPECT_FALSE(button(w, "deleteBtn")->isEnabled());
 
     test::WindowFixture other;
     TMainOVForm& v = other.start(threeProjects, "[Main]\r\nselected=1\r\nDisplayFormOnLoad=0\r\n");
     EXPECT_EQ(v.selectedRow(), 1);
-    EXPECT_EQ(v.tempInfo->text(), "Client");
-    EXPECT_EQ(v.timeInfo->text(), "Used 50% of  1:00:00 allocated in 1 sessions.");
-    EXPECT_TRUE(v.deleteBtn->isEnabled());
+    EXPECT_EQ(label(v, "tempInfo")->text(), "Client");
+    EXPECT_EQ(label(v, "timeInfo")->text(), "Used 50% of  1:00:00 allocated in 1 sessions.");
+    EXPECT_TRUE(button(v, "deleteBtn")->isEnabled());
     EXPECT_FALSE(v.isVisible());
 
     test::WindowFixture beyond;
@@ -157,11 +167,11 @@ TEST_F(MainWindowTest, StartUpSelectsTheLastRowUnlessTheSettingsSayOtherwise) {
 TEST_F(MainWindowTest, NoRowSelectedMeansNoRowEvenWhenTheListHasTheFocus) {
     TMainOVForm& w = start(threeProjects);
     showActive(w);
-    w.projectSelect->setFocus();
+    projectList(w)->setFocus();
     EXPECT_EQ(w.selectedRow(), -1);
     pressKey(w, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(w.session().logging());
-    EXPECT_EQ(w.tempInfo->text(), "No project selected.");
+    EXPECT_EQ(label(w, "tempInfo")->text(), "No project selected.");
 }
 
 TEST_F(MainWindowTest, ChoosingARowByMouseOrKeysRefreshesTheInfoLines) {
@@ -170,70 +180,70 @@ TEST_F(MainWindowTest, ChoosingARowByMouseOrKeysRefreshesTheInfoLines) {
     const int before = tray.refreshes;
     clickRow(w, 0);
     EXPECT_EQ(w.selectedRow(), 0);
-    EXPECT_EQ(w.tempInfo->text(), "Report");
-    EXPECT_EQ(w.timeInfo->text(), "Used 15% of 10:00:00 allocated in 3 sessions.");
-    EXPECT_TRUE(w.deleteBtn->isEnabled());
+    EXPECT_EQ(label(w, "tempInfo")->text(), "Report");
+    EXPECT_EQ(label(w, "timeInfo")->text(), "Used 15% of 10:00:00 allocated in 3 sessions.");
+    EXPECT_TRUE(button(w, "deleteBtn")->isEnabled());
     EXPECT_GT(tray.refreshes, before);
     pressKey(w, Qt::Key_Down);
     EXPECT_EQ(w.selectedRow(), 1);
-    EXPECT_EQ(w.tempInfo->text(), "Client");
+    EXPECT_EQ(label(w, "tempInfo")->text(), "Client");
     pressKey(w, Qt::Key_End);
-    EXPECT_EQ(w.tempInfo->text(), "Design");
-    EXPECT_EQ(w.timeInfo->text(), "Used  0:00:00 in 0 sessions.");
+    EXPECT_EQ(label(w, "tempInfo")->text(), "Design");
+    EXPECT_EQ(label(w, "timeInfo")->text(), "Used  0:00:00 in 0 sessions.");
     // Ctrl+click and a click below the rows never clear the selection.
-    QTest::mouseClick(w.projectSelect->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      w.projectSelect->visualItemRect(w.projectSelect->item(2)).center());
+    QTest::mouseClick(projectList(w)->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      projectList(w)->visualItemRect(projectList(w)->item(2)).center());
     EXPECT_EQ(w.selectedRow(), 2);
-    QTest::mouseClick(w.projectSelect->viewport(), Qt::LeftButton, {}, QPoint(50, 130));
+    QTest::mouseClick(projectList(w)->viewport(), Qt::LeftButton, {}, QPoint(50, 130));
     EXPECT_EQ(w.selectedRow(), 2);
 }
 
 TEST_F(MainWindowTest, SessionOnScreen) {
     TMainOVForm& w = start(threeProjects, "[Main]\r\nselected=0\r\n");
     clock.setLocal({2026, 12, 16, 9, 5, 7, 0});
-    QTest::mouseClick(w.GoBtn, Qt::LeftButton);
+    QTest::mouseClick(button(w, "GoBtn"), Qt::LeftButton);
     EXPECT_TRUE(w.session().logging());
     EXPECT_EQ(rowTexts(w)[0], "(Active) Report");
-    EXPECT_FALSE(w.GoBtn->isEnabled());
-    EXPECT_TRUE(w.StopBtn->isEnabled());
-    EXPECT_FALSE(w.deleteBtn->isEnabled());
-    EXPECT_EQ(backgroundOf(w.timerLabel), QColor(Qt::yellow));
-    EXPECT_EQ(backgroundOf(w.timerPanel), QColor(Qt::yellow));
-    EXPECT_EQ(w.timerLabel->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
-    EXPECT_EQ(w.timerLabel->text(), " 0:00:00");
-    EXPECT_EQ(w.timeInfo->text(), "Active since 09:05:07");
-    EXPECT_EQ(w.statusPanel->text(), "Running since 2026-12-16 09:05:07");
+    EXPECT_FALSE(button(w, "GoBtn")->isEnabled());
+    EXPECT_TRUE(button(w, "StopBtn")->isEnabled());
+    EXPECT_FALSE(button(w, "deleteBtn")->isEnabled());
+    EXPECT_EQ(backgroundOf(label(w, "timerLabel")), QColor(Qt::yellow));
+    EXPECT_EQ(backgroundOf(frame(w, "timerPanel")), QColor(Qt::yellow));
+    EXPECT_EQ(label(w, "timerLabel")->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
+    EXPECT_EQ(label(w, "timerLabel")->text(), " 0:00:00");
+    EXPECT_EQ(label(w, "timeInfo")->text(), "Active since 09:05:07");
+    EXPECT_EQ(label(w, "StatusPanel0")->text(), "Running since 2026-12-16 09:05:07");
     EXPECT_TRUE(tray.logging);
-    EXPECT_EQ(w.Timer1->interval(), 1000);
+    EXPECT_EQ(timer(w, "Timer1")->interval(), 1000);
 
     runSeconds(61);
-    EXPECT_EQ(w.timerLabel->text(), " 0:01:01");
+    EXPECT_EQ(label(w, "timerLabel")->text(), " 0:01:01");
     EXPECT_EQ(w.selectedRow(), 0);
-    QTest::mouseClick(w.StopBtn, Qt::LeftButton);
+    QTest::mouseClick(button(w, "StopBtn"), Qt::LeftButton);
     EXPECT_FALSE(w.session().logging());
     EXPECT_EQ(rowTexts(w)[0], "Report");
     EXPECT_EQ(w.projects()[0], (projectDef{"Report", 36000, 5461, 4}));
-    EXPECT_EQ(w.timerLabel->text(), " 0:01:01"); // the last count stays
-    EXPECT_EQ(backgroundOf(w.timerLabel), w.palette().color(QPalette::Button));
-    EXPECT_EQ(w.statusPanel->text(), "Stopped at 2026-12-16 09:06:08");
-    EXPECT_EQ(w.timeInfo->text(), "Used 15% of 10:00:00 allocated in 4 sessions.");
-    EXPECT_TRUE(w.GoBtn->isEnabled());
-    EXPECT_FALSE(w.StopBtn->isEnabled());
-    EXPECT_TRUE(w.deleteBtn->isEnabled());
-    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_EQ(label(w, "timerLabel")->text(), " 0:01:01"); // the last count stays
+    EXPECT_EQ(backgroundOf(label(w, "timerLabel")), w.palette().color(QPalette::Button));
+    EXPECT_EQ(label(w, "StatusPanel0")->text(), "Stopped at 2026-12-16 09:06:08");
+    EXPECT_EQ(label(w, "timeInfo")->text(), "Used 15% of 10:00:00 allocated in 4 sessions.");
+    EXPECT_TRUE(button(w, "GoBtn")->isEnabled());
+    EXPECT_FALSE(button(w, "StopBtn")->isEnabled());
+    EXPECT_TRUE(button(w, "deleteBtn")->isEnabled());
+    EXPECT_FALSE(timer(w, "Timer1")->isActive());
     EXPECT_FALSE(tray.logging);
 }
 
 TEST_F(MainWindowTest, SwitchAndStopWhileAnotherRowIsSelected) {
     TMainOVForm& w = start(threeProjects, "[Main]\r\nselected=0\r\n");
     showActive(w);
-    QTest::mouseClick(w.GoBtn, Qt::LeftButton);
+    QTest::mouseClick(button(w, "GoBtn"), Qt::LeftButton);
     runSeconds(5);
     clickRow(w, 1);
-    EXPECT_TRUE(w.GoBtn->isEnabled()); // Go now offers the switch
-    EXPECT_FALSE(w.deleteBtn->isEnabled());
-    EXPECT_EQ(w.timeInfo->text(), "Used 50% of  1:00:00 allocated in 1 sessions.");
-    QTest::mouseClick(w.GoBtn, Qt::LeftButton); // switch
+    EXPECT_TRUE(button(w, "GoBtn")->isEnabled()); // Go now offers the switch
+    EXPECT_FALSE(button(w, "deleteBtn")->isEnabled());
+    EXPECT_EQ(label(w, "timeInfo")->text(), "Used 50% of  1:00:00 allocated in 1 sessions.");
+    QTest::mouseClick(button(w, "GoBtn"), Qt::LeftButton); // switch
     EXPECT_EQ(w.projects()[0].used, 5405);
     EXPECT_EQ(rowTexts(w), (std::vector<std::string>{"Report", "(Active) Client", "Design"}));
     runSeconds(7);
@@ -241,13 +251,13 @@ TEST_F(MainWindowTest, SwitchAndStopWhileAnotherRowIsSelected) {
     pressKey(w, Qt::Key_S, Qt::ControlModifier); // stops the active project, not the selected one
     EXPECT_EQ(w.projects()[1], (projectDef{"Client", 3600, 1807, 2}));
     EXPECT_EQ(w.projects()[2], (projectDef{"Design", 0, 0, 0}));
-    EXPECT_EQ(w.tempInfo->text(), "Design");
+    EXPECT_EQ(label(w, "tempInfo")->text(), "Design");
 }
 
 TEST_F(MainWindowTest, AddingDuringASessionLeavesGoAlone) {
     TMainOVForm& w = start(threeProjects, "[Main]\r\nselected=0\r\n");
-    QTest::mouseClick(w.GoBtn, Qt::LeftButton);
-    ASSERT_FALSE(w.GoBtn->isEnabled());
+    QTest::mouseClick(button(w, "GoBtn"), Qt::LeftButton);
+    ASSERT_FALSE(button(w, "GoBtn")->isEnabled());
     test::whenModalOpens([](QWidget& d) {
         auto& dialog = static_cast<TnewProjectDlg&>(d);
         QTest::keyClicks(dialog.titleEdt, "Added");
@@ -256,7 +266,7 @@ TEST_F(MainWindowTest, AddingDuringASessionLeavesGoAlone) {
     w.newProjectExecute();
     EXPECT_EQ(rowTexts(w), (std::vector<std::string>{"(Active) Report", "Client", "Design", "Added"}));
     EXPECT_EQ(w.selectedRow(), 3);
-    EXPECT_FALSE(w.GoBtn->isEnabled()); // no change handler ran for the program's own selection
+    EXPECT_FALSE(button(w, "GoBtn")->isEnabled()); // no change handler ran for the program's own selection
     EXPECT_EQ(w.session().activeProject(), 0);
     runSeconds(3);
     w.StartStopExecute();
@@ -306,19 +316,19 @@ TEST_P(AddProject, FromTheDialog) {
             break;
         }
     });
-    QTest::mouseClick(w.newProjBtn, Qt::LeftButton);
+    QTest::mouseClick(button(w, "newProjBtn"), Qt::LeftButton);
     EXPECT_EQ(placedAt, w.pos() + QPoint(10, 10));
     EXPECT_TRUE(startedEmpty);
     EXPECT_EQ(w.projects(), c.expected);
     EXPECT_EQ(w.selectedRow(), c.selected);
-    EXPECT_EQ(w.projectSelect->count(), static_cast<int>(c.expected.size()));
+    EXPECT_EQ(projectList(w)->count(), static_cast<int>(c.expected.size()));
     if (c.error) {
         EXPECT_EQ(boxes.errors, std::vector<QString>{QString::fromUtf8(c.error)});
     } else {
         EXPECT_TRUE(boxes.errors.empty());
     }
     if (c.selected == 1) {
-        EXPECT_EQ(w.tempInfo->text().toStdString(), c.expected[1].title);
+        EXPECT_EQ(label(w, "tempInfo")->text().toStdString(), c.expected[1].title);
     }
 
     // The next opening starts empty again.
@@ -408,7 +418,7 @@ TEST_P(DeleteProject, AfterConfirmation) {
     std::vector<std::string> rows;
     for (const projectDef& p : w.projects()) rows.push_back(p.title);
     EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(w.projectSelect->count(), static_cast<int>(c.rows.size()));
+    EXPECT_EQ(projectList(w)->count(), static_cast<int>(c.rows.size()));
     EXPECT_EQ(w.selectedRow(), c.selectedAfter);
     EXPECT_EQ(boxes.confirmations.size(), c.asked ? 1u : 0u);
     if (c.asked) {
@@ -431,9 +441,9 @@ TEST_F(MainWindowTest, DeletingTheOnlyProjectLeavesNothingSelected) {
     w.deleteBtnClick();
     EXPECT_TRUE(w.projects().empty());
     EXPECT_EQ(w.selectedRow(), -1);
-    EXPECT_EQ(w.tempInfo->text(), "No project selected.");
-    EXPECT_EQ(w.timeInfo->text(), "");
-    EXPECT_FALSE(w.deleteBtn->isEnabled());
+    EXPECT_EQ(label(w, "tempInfo")->text(), "No project selected.");
+    EXPECT_EQ(label(w, "timeInfo")->text(), "");
+    EXPECT_FALSE(button(w, "deleteBtn")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ShortcutsRunTheirCommandsWhateverTheButtons) {
@@ -441,7 +451,7 @@ TEST_F(MainWindowTest, ShortcutsRunTheirCommandsWhateverTheButtons) {
     showActive(w);
     pressKey(w, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(w.session().logging());
-    ASSERT_FALSE(w.deleteBtn->isEnabled());
+    ASSERT_FALSE(button(w, "deleteBtn")->isEnabled());
     pressKey(w, Qt::Key_Delete); // the command's own rule: nothing during a session, no message
     EXPECT_EQ(w.projects().size(), 3u);
     EXPECT_TRUE(boxes.confirmations.empty());
@@ -472,13 +482,13 @@ TEST_F(MainWindowTest, NoShortcutWhileADialogIsOpenOrTheWindowIsHidden) {
     TMainOVForm& w = start(threeProjects, "[Main]\r\nselected=0\r\n");
     showActive(w);
     test::whenModalOpens([&](QWidget& d) {
-        for (QWidget* target : {static_cast<QWidget*>(w.projectSelect), &d}) {
+        for (QWidget* target : {static_cast<QWidget*>(projectList(w)), &d}) {
             QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
             QTest::keyClick(target, Qt::Key_F1);
             QTest::keyClick(target, Qt::Key_Delete);
         }
-        w.StartStop->trigger(); // even a triggered action does nothing while a box is open
-        w.Help->trigger();
+        action(w, "StartStop")->trigger(); // even a triggered action does nothing while a box is open
+        action(w, "Help")->trigger();
         static_cast<TnewProjectDlg&>(d).close();
     });
     w.newProjectExecute();
@@ -487,20 +497,20 @@ TEST_F(MainWindowTest, NoShortcutWhileADialogIsOpenOrTheWindowIsHidden) {
     EXPECT_TRUE(boxes.confirmations.empty());
 
     w.hide();
-    w.StartStop->trigger();
-    w.Search->trigger();
+    action(w, "StartStop")->trigger();
+    action(w, "Search")->trigger();
     EXPECT_FALSE(w.session().logging());
     EXPECT_EQ(opener.web, 0);
 }
 
 TEST_F(MainWindowTest, TextsAreShownAsTyped) {
     TMainOVForm& w = start("<b>x</b> &amp;\r\n0 0 0\r\n", "[Main]\r\nselected=0\r\n");
-    EXPECT_EQ(w.projectSelect->item(0)->text(), "<b>x</b> &amp;");
-    EXPECT_EQ(w.tempInfo->text(), "<b>x</b> &amp;");
-    EXPECT_EQ(w.tempInfo->textFormat(), Qt::PlainText);
-    EXPECT_EQ(w.statusPanel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(projectList(w)->item(0)->text(), "<b>x</b> &amp;");
+    EXPECT_EQ(label(w, "tempInfo")->text(), "<b>x</b> &amp;");
+    EXPECT_EQ(label(w, "tempInfo")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label(w, "StatusPanel0")->textFormat(), Qt::PlainText);
     w.StartStopExecute();
-    EXPECT_EQ(w.projectSelect->item(0)->text(), "(Active) <b>x</b> &amp;");
+    EXPECT_EQ(projectList(w)->item(0)->text(), "(Active) <b>x</b> &amp;");
     w.StartStopExecute();
     boxes.answers.push_back(false);
     w.deleteBtnClick();
@@ -509,8 +519,8 @@ TEST_F(MainWindowTest, TextsAreShownAsTyped) {
 
 TEST_F(MainWindowTest, TitlesFromWindowsAreReadAsItsCodePage) {
     TMainOVForm& w = start("Caf\xe9 \x80\r\n0 0 0\r\nCaf\xc3\xa9\r\n0 0 0\r\n");
-    EXPECT_EQ(w.projectSelect->item(0)->text(), QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"));
-    EXPECT_EQ(w.projectSelect->item(1)->text(), QString::fromUtf8("Caf\xc3\xa9"));
+    EXPECT_EQ(projectList(w)->item(0)->text(), QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"));
+    EXPECT_EQ(projectList(w)->item(1)->text(), QString::fromUtf8("Caf\xc3\xa9"));
     EXPECT_EQ(w.projects()[0].title, "Caf\xe9 \x80"); // kept byte for byte
 }
 
@@ -543,15 +553,15 @@ TEST_F(MainWindowTest, TypicalDay) {
         start(threeProjects, "[Hotkey]\r\nKey=84\r\n[Main]\r\nselected=-1\r\nTop=30\r\nLeft=40\r\n");
     showActive(w);
     clickRow(w, 1);
-    EXPECT_EQ(w.timeInfo->text(), "Used 50% of  1:00:00 allocated in 1 sessions.");
-    QTest::mouseClick(w.GoBtn, Qt::LeftButton);
+    EXPECT_EQ(label(w, "timeInfo")->text(), "Used 50% of  1:00:00 allocated in 1 sessions.");
+    QTest::mouseClick(button(w, "GoBtn"), Qt::LeftButton);
     runSeconds(1800);
     w.close();
     EXPECT_FALSE(w.isVisible());
     runSeconds(1800);
     w.StartStopExecute(); // from the tray menu
     EXPECT_EQ(w.projects()[1], (projectDef{"Client", 3600, 5400, 2}));
-    QTest::mouseClick(w.GoBtn, Qt::LeftButton); // a second session, running at the end
+    QTest::mouseClick(button(w, "GoBtn"), Qt::LeftButton); // a second session, running at the end
     runSeconds(90);
     w.FormDestroy();
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 5400 3\r\nClient\r\n3600 5490 3\r\nDesign\r\n0 0 0\r\n");

@@ -20,6 +20,10 @@
 namespace orvanta {
 namespace {
 
+using test::button;
+using test::projectList;
+using test::timer;
+
 using test::readFile;
 
 constexpr const char* twoProjects = "Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n";
@@ -65,14 +69,14 @@ struct SavingTest : ::testing::Test, test::WindowFixture {
             dialog.titleEdt->setText(QString::fromUtf8(title));
             QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(window->newProjBtn, Qt::LeftButton);
+        QTest::mouseClick(button(*window, "newProjBtn"), Qt::LeftButton);
     }
 };
 
 TEST_F(SavingTest, EveryChangeIsSavedAtOnceAndNothingElse) {
     TMainOVForm& w = startWithDisk(twoProjects, "[Main]\r\nselected=0\r\n");
-    EXPECT_EQ(readFile(dataFile()), twoProjects); // loading writes nothing
-    EXPECT_FALSE(w.minuteSave->isActive());       // nor does an idle program
+    EXPECT_EQ(readFile(dataFile()), twoProjects);     // loading writes nothing
+    EXPECT_FALSE(timer(w, "minuteSave")->isActive()); // nor does an idle program
     addProject("Added");
     EXPECT_EQ(readFile(dataFile()), std::string(twoProjects) + "Added\r\n0 0 0\r\n");
     boxes.answers.push_back(true);
@@ -83,19 +87,19 @@ TEST_F(SavingTest, EveryChangeIsSavedAtOnceAndNothingElse) {
     const auto before = std::filesystem::last_write_time(dataFile());
     w.GoBtnClick(); // a start changes nothing yet
     EXPECT_EQ(std::filesystem::last_write_time(dataFile()), before);
-    EXPECT_TRUE(w.minuteSave->isActive());
+    EXPECT_TRUE(timer(w, "minuteSave")->isActive());
     clock.advance(5000);
     w.StopBtnClick();
     // The delete left the last row selected: the session ran on it.
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 100 3\r\nClient\r\n3600 1805 2\r\n");
-    EXPECT_FALSE(w.minuteSave->isActive());
+    EXPECT_FALSE(timer(w, "minuteSave")->isActive());
 }
 
 TEST_F(SavingTest, SwitchSavesTheStoppedSession) {
     TMainOVForm& w = startWithDisk(twoProjects, "[Main]\r\nselected=0\r\n");
     w.StartStopExecute();
     clock.advance(7000);
-    w.projectSelect->setCurrentRow(1);
+    projectList(w)->setCurrentRow(1);
     w.GoBtnClick();
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 107 4\r\nClient\r\n3600 1800 1\r\n");
 }
@@ -103,8 +107,9 @@ TEST_F(SavingTest, SwitchSavesTheStoppedSession) {
 TEST_F(SavingTest, MinuteSavesBookTheRunningSecondsAndTheSessionGoesOn) {
     TMainOVForm& w = startWithDisk(twoProjects, "[Main]\r\nselected=1\r\n");
     w.StartStopExecute();
-    ASSERT_TRUE(w.minuteSave->isActive());
-    EXPECT_EQ(w.minuteSave->interval(), 60500); // half a second after the session's first whole minute
+    ASSERT_TRUE(timer(w, "minuteSave")->isActive());
+    EXPECT_EQ(timer(w, "minuteSave")->interval(),
+              60500); // half a second after the session's first whole minute
     clock.advance(60 * 1000 + 700);
     w.minuteSaveTimer(); // what the minute timer does
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 100 3\r\nClient\r\n3600 1860 2\r\n");
@@ -140,7 +145,7 @@ TEST_F(SavingTest, FullDiskIsReportedOnceAndTheFileStaysWhole) {
     EXPECT_EQ(boxes.errors, std::vector<QString>{"Disk full."}); // once, not at every change or minute
     EXPECT_EQ(readFile(dataFile()), twoProjects);                // whole throughout
     EXPECT_EQ(w.projects().size(), 10u);                         // the table is kept
-    EXPECT_TRUE(w.minuteSave->isActive());
+    EXPECT_TRUE(timer(w, "minuteSave")->isActive());
 
     disk.full = false; // room again: the next minute saves everything
     w.minuteSaveTimer();
@@ -161,11 +166,11 @@ TEST_F(SavingTest, PendingSaveIsTriedAgainEachMinuteWithoutASession) {
     TMainOVForm& w = startWithDisk(twoProjects, "[Main]\r\nselected=0\r\n");
     disk.full = true;
     addProject("Owed");
-    EXPECT_TRUE(w.minuteSave->isActive()); // a save is owed
+    EXPECT_TRUE(timer(w, "minuteSave")->isActive()); // a save is owed
     disk.full = false;
     w.minuteSaveTimer();
     EXPECT_NE(readFile(dataFile()).find("Owed"), std::string::npos);
-    EXPECT_FALSE(w.minuteSave->isActive()); // nothing owed, nothing running: no more wake-ups
+    EXPECT_FALSE(timer(w, "minuteSave")->isActive()); // nothing owed, nothing running: no more wake-ups
 }
 
 TEST_F(SavingTest, RemovedDataFolderIsMadeAgain) {

@@ -17,6 +17,9 @@
 namespace orvanta {
 namespace {
 
+using test::label;
+using test::projectList;
+
 using test::readFile;
 
 constexpr const char* twoProjects = "Report\r\n36000 5400 3\r\nClient\r\n3600 1800 1\r\n";
@@ -43,7 +46,7 @@ TEST_F(StartupTest, FirstStartWithoutAFolder) {
     EXPECT_EQ(window->pos(), QPoint(20, 20));
     EXPECT_EQ(hotkey.calls, std::vector<std::string>{"register 5 84"}); // Alt+Shift+T
     EXPECT_TRUE(window->hotkeyIsRegistered());
-    EXPECT_EQ(window->tempInfo->text(), "No project selected.");
+    EXPECT_EQ(label(*window, "tempInfo")->text(), "No project selected.");
     window->hide();
     window->FormDestroy();
     EXPECT_EQ(readFile(dataFile()), "");
@@ -66,9 +69,9 @@ TEST_F(StartupTest, DamagedDataFile) {
     EXPECT_EQ(boxes.messages, std::vector<QString>{where}); // a plain box
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(hotkey.calls.empty());
-    EXPECT_EQ(w.projectSelect->count(), 1); // the records read before the damage, each with its row
-    EXPECT_EQ(w.selectedRow(), 0);          // the last row loaded; the stored row was never read
-    EXPECT_EQ(w.tempInfo->text(), "tempInfo");
+    EXPECT_EQ(projectList(w)->count(), 1); // the records read before the damage, each with its row
+    EXPECT_EQ(w.selectedRow(), 0);         // the last row loaded; the stored row was never read
+    EXPECT_EQ(label(w, "tempInfo")->text(), "tempInfo");
     w.FormDestroy();
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 5400 3\r\n");
     EXPECT_EQ(readFile(configFile()), "[Main]\r\nselected=0\r\n"); // settings never read: left alone
@@ -101,12 +104,12 @@ TEST_F(StartupTest, TitleOfMillionsOfBytesIsShownByItsHead) {
     const std::string data = huge + "\r\n0 0 0\r\nSmall\r\n0 0 0\r\n";
     TMainOVForm& w = start(data.c_str(), "[Main]\r\nselected=0\r\n");
     const QString head(256, 'T');
-    EXPECT_EQ(w.projectSelect->item(0)->text(), head);
-    EXPECT_EQ(w.tempInfo->text(), head);
+    EXPECT_EQ(projectList(w)->item(0)->text(), head);
+    EXPECT_EQ(label(w, "tempInfo")->text(), head);
     w.StartStopExecute();
-    EXPECT_EQ(w.projectSelect->item(0)->text(), "(Active) " + head);
+    EXPECT_EQ(projectList(w)->item(0)->text(), "(Active) " + head);
     w.StartStopExecute();
-    EXPECT_EQ(w.projectSelect->item(0)->text(), head);
+    EXPECT_EQ(projectList(w)->item(0)->text(), head);
     boxes.answers.push_back(false);
     w.deleteBtnClick();
     EXPECT_EQ(boxes.confirmations, std::vector<QString>{"Delete " + head});
@@ -275,7 +278,7 @@ TEST_F(StartupTest, EndWhileTheDeleteConfirmationIsOpen) {
     test::writeFile(dataFile(), twoProjects);
     test::writeFile(configFile(), "[Main]\r\nselected=1\r\n");
     DataKeeper keeper(dir.path());
-    TMainOVForm w({keeper, clock, texts, realBoxes, opener, tray, hotkey});
+    TMainOVForm w({keeper, clock, texts, realBoxes, opener, tray, hotkey, windows});
     w.FormCreate();
     test::whenModalOpens([&](QWidget&) { w.endProgram(EndRequest::Signal); });
     w.deleteBtnClick();

@@ -15,6 +15,9 @@
 namespace orvanta {
 namespace {
 
+using test::projectList;
+using test::trayItem;
+
 constexpr const char* twoProjects = "Report\r\n36000 5400 3\r\nClient\r\n3600 1800 1\r\n";
 
 struct TrayTest : ::testing::Test, test::WindowFixture {};
@@ -22,7 +25,7 @@ struct TrayTest : ::testing::Test, test::WindowFixture {};
 TEST_F(TrayTest, MenuItemsInOrder) {
     TMainOVForm& w = start(twoProjects);
     ASSERT_TRUE(tray.added);
-    ASSERT_EQ(tray.menu, w.TrayMenu.get());
+    ASSERT_NE(tray.menu, nullptr);
     QStringList captions;
     for (const QAction* action : tray.menu->actions()) {
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -39,25 +42,25 @@ TEST_F(TrayTest, MenuItemsInOrder) {
 TEST_F(TrayTest, MenuCommands) {
     TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=1\r\nDisplayFormOnLoad=0\r\n");
     ASSERT_FALSE(w.isVisible());
-    w.Start1->trigger();
+    trayItem(tray, "Start1")->trigger();
     EXPECT_TRUE(w.session().logging());
     EXPECT_TRUE(tray.logging);
     clock.advance(3000);
-    w.Start1->trigger();
+    trayItem(tray, "Start1")->trigger();
     EXPECT_FALSE(tray.logging);
     EXPECT_EQ(w.projects()[1].used, 1803);
-    w.ShowHide1->trigger();
+    trayItem(tray, "ShowHide1")->trigger();
     EXPECT_TRUE(w.isVisible());
-    w.ShowHide1->trigger();
+    trayItem(tray, "ShowHide1")->trigger();
     EXPECT_FALSE(w.isVisible());
-    w.About1->trigger();
+    trayItem(tray, "About1")->trigger();
     EXPECT_EQ(boxes.messages.size(), 1u);
-    w.Help1->trigger();
+    trayItem(tray, "Help1")->trigger();
     EXPECT_EQ(opener.help, 1);
     test::whenModalOpens([](QWidget& d) { d.close(); });
-    w.Configuration1->trigger();
+    trayItem(tray, "Configuration1")->trigger();
     EXPECT_FALSE(w.ending());
-    w.Exit1->trigger();
+    trayItem(tray, "Exit1")->trigger();
     EXPECT_TRUE(w.ending());
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
@@ -113,18 +116,19 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysReachable) {
 TEST_F(TrayTest, MenuWorksWhileADialogIsOpen) {
     TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=0\r\n");
     test::whenModalOpens([&](QWidget& d) {
-        w.Start1->trigger(); // a session starts from the tray
+        trayItem(tray, "Start1")->trigger(); // a session starts from the tray
         EXPECT_TRUE(w.session().logging());
-        w.Configuration1->trigger(); // the settings dialog opens over the new-project dialog
+        trayItem(tray, "Configuration1")->trigger(); // the settings dialog opens over the new-project dialog
         static_cast<TnewProjectDlg&>(d).close();
     });
     test::whenModalOpens(
         [&](QWidget& d) {
             auto& settings = *qobject_cast<TConfigForm*>(&d);
             settings.CtrlChk->click();
-            w.Configuration1->trigger(); // a second request: the open one comes forward, nothing else
+            trayItem(tray, "Configuration1")
+                ->trigger(); // a second request: the open one comes forward, nothing else
             EXPECT_TRUE(settings.CtrlChk->isChecked());
-            w.Exit1->trigger(); // cancels the open dialog and ends
+            trayItem(tray, "Exit1")->trigger(); // cancels the open dialog and ends
         },
         50);
     w.newProjectExecute();
@@ -141,7 +145,7 @@ TEST_F(TrayTest, HotkeyShowsAndHides) {
     QTest::qWait(20); // the press is handled once the event loop runs
     EXPECT_TRUE(w.isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    EXPECT_TRUE(w.projectSelect->hasFocus());
+    EXPECT_TRUE(projectList(w)->hasFocus());
     hotkey.press();
     QTest::qWait(20);
     EXPECT_FALSE(w.isVisible());

@@ -13,54 +13,50 @@ void PrintTo(const projectDef& r, std::ostream* os);
 
 namespace {
 
-// Records every effect as a line of text and plays the window's part: it keeps the rows' texts, the
-// selected row and the one pending tick.
+// Plays the window's part: keeps what each effect leaves on screen (the rows' texts, the buttons, the
+// clock, the info and status lines, the tray picture) and the one pending tick. What the window reads
+// when it is told that the table changed, or asked to update its info lines, is taken down then.
 class RecordingView : public SessionView {
 public:
     explicit RecordingView(const Projects& projects) : projects_(projects) {
         for (const projectDef& p : projects) rows.push_back(p.title);
     }
-    int selectedRow() const override { return selected; }
     void setRowActive(int row, bool active) override {
-        const std::string text =
+        rows.at(static_cast<std::size_t>(row)) =
             (active ? activePrefix : "") + projects_.at(static_cast<std::size_t>(row)).title;
-        rows.at(static_cast<std::size_t>(row)) = text;
-        log("row " + std::to_string(row) + " " + text);
+        ++effects;
     }
-    void setGoEnabled(bool on) override {
-        log(on ? "go on" : "go off");
-        goEnabled = on;
-    }
-    void setStopEnabled(bool on) override { log(on ? "stop on" : "stop off"); }
-    void setDeleteEnabled(bool on) override { log(on ? "delete on" : "delete off"); }
-    void setClockColours(bool running) override { log(running ? "yellow" : "button face"); }
+    void setGoEnabled(bool on) override { goEnabled = on, ++effects; }
+    void setStopEnabled(bool on) override { stopEnabled = on, ++effects; }
+    void setDeleteEnabled(bool on) override { deleteEnabled = on, ++effects; }
+    void setClockColours(bool on) override { clockRunning = on, ++effects; }
     void setClockText(const std::string& text) override {
         clockTexts.push_back(text);
-        log("clock " + text);
+        ++effects;
     }
-    void setTimeInfo(const std::string& text) override { log("timeInfo " + text); }
-    void setStatusText(const std::string& text) override { log("status " + text); }
-    void setTrayLogging(bool on) override { log(on ? "tray logging" : "tray idle"); }
-    void updateInfoLabels() override { log("updateInfoLabels"); }
-    void tableChanged() override { log("table changed"); }
-    void scheduleTick(std::int64_t delayMs) override {
-        tickDue = delayMs;
-        log("tick in " + std::to_string(delayMs));
+    void setTimeInfo(const std::string& text) override { timeInfo = text, ++effects; }
+    void setStatusText(const std::string& text) override { status = text, ++effects; }
+    void setTrayLogging(bool on) override { trayLogging = on, ++effects; }
+    void updateInfoLabels() override {
+        infoLabelsSaw = projects_;
+        ++effects;
     }
-    void cancelTick() override {
-        tickDue = -1;
-        log("no tick");
+    void tableChanged() override {
+        tableChangesSaw.push_back(projects_);
+        ++effects;
     }
+    void scheduleTick(std::int64_t delayMs) override { tickDue = delayMs, ++effects; }
+    void cancelTick() override { tickDue = -1, ++effects; }
 
-    void log(const std::string& effect) { effects.push_back(effect); }
-    std::vector<std::string> take() { return std::exchange(effects, {}); }
-
-    int selected = -1;
-    bool goEnabled = true;
+    bool goEnabled = true, stopEnabled = false, deleteEnabled = true, clockRunning = false,
+         trayLogging = false;
+    std::string timeInfo, status;
     std::int64_t tickDue = -1; // the pending tick's delay, -1 for none
     std::vector<std::string> rows;
-    std::vector<std::string> effects;
     std::vector<std::string> clockTexts;
+    Projects infoLabelsSaw;                // the table when the info lines were last updated
+    std::vector<Projects> tableChangesSaw; // the table at each "the table changed"
+    int effects = 0;                       // how many effects there were
 
 private:
     const Projects& projects_;
@@ -77,96 +73,110 @@ struct SessionTest : ::testing::Test {
     void tickLate(std::int64_t lateMs) {
         ASSERT_GE(view.tickDue, 0) << "no tick pending";
         clock.advance(std::max<std::int64_t>(1, view.tickDue + lateMs));
-        session.Timer1Timer();
+        session.tick();
     }
     void runSeconds(int seconds) {
         for (int i = 0; i < seconds; ++i) tickLate(0);
     }
 };
 
-TEST_F(SessionTest, StartAndStopHaveTheirEffectsInOrder) {
-    view.selected = 0;
+TEST_F(SessionTest, StartAndStopLeaveTheWindowAsTheySay) {
     clock.setLocal({2026, 12, 16, 9, 5, 7, 250});
-    session.StartStopExecute();
-    EXPECT_EQ(view.take(),
-              (std::vector<std::string>{"yellow", "tick in 1000", "row 0 (Active) A", "go off", "stop on",
-                                        "delete off", "clock  0:00:00", "timeInfo Active since 09:05:07",
-                                        "status Running since 2026-12-16 09:05:07", "tray logging"}));
+    session.start(0);
     EXPECT_TRUE(session.logging());
     EXPECT_EQ(session.activeProject(), 0);
+    EXPECT_EQ(view.rows, (std::vector<std::string>{"(Active) A", "B", "C"}));
+    EXPECT_FALSE(view.goEnabled);
+    EXPECT_TRUE(view.stopEnabled);
+    EXPECT_FALSE(view.deleteEnabled);
+    EXPECT_TRUE(view.clockRunning);
+    EXPECT_EQ(view.clockTexts, (std::vector<std::string>{" 0:00:00"})); // at once, not after a second
+    EXPECT_EQ(view.timeInfo, "Active since 09:05:07");
+    EXPECT_EQ(view.status, "Running since 2026-12-16 09:05:07");
+    EXPECT_TRUE(view.trayLogging);
+    EXPECT_EQ(view.tickDue, 1000);
+    EXPECT_TRUE(view.tableChangesSaw.empty()); // a start changes no record
 
     runSeconds(90);
     EXPECT_EQ(view.clockTexts.back(), " 0:01:30");
-    view.take();
-    session.StopBtnClick();
-    EXPECT_EQ(view.take(),
-              (std::vector<std::string>{"no tick", "go on", "stop off", "delete on", "row 0 A",
-                                        "status Stopped at 2026-12-16 09:06:37", "updateInfoLabels",
-                                        "button face", "tray idle", "table changed"}));
+    session.stop();
     EXPECT_FALSE(session.logging());
+    EXPECT_EQ(view.rows, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_TRUE(view.goEnabled);
+    EXPECT_FALSE(view.stopEnabled);
+    EXPECT_TRUE(view.deleteEnabled);
+    EXPECT_FALSE(view.clockRunning);
+    EXPECT_EQ(view.clockTexts.back(), " 0:01:30");
+    EXPECT_EQ(view.status, "Stopped at 2026-12-16 09:06:37");
+    EXPECT_FALSE(view.trayLogging);
+    EXPECT_EQ(view.tickDue, -1);
     EXPECT_EQ(projects[0], (projectDef{"A", 0, 5490, 4}));
     EXPECT_EQ(usageLine(projects, 0), "Used  1:31:30 in 4 sessions.");
     EXPECT_EQ(session.elapsed(), 90); // kept after the stop
-    EXPECT_EQ(view.rows, (std::vector<std::string>{"A", "B", "C"}));
+    // The order that matters: the seconds are booked before the info lines show the record and before
+    // the window learns that the table changed (and saves it).
+    EXPECT_EQ(view.infoLabelsSaw, projects);
+    ASSERT_EQ(view.tableChangesSaw.size(), 1u);
+    EXPECT_EQ(view.tableChangesSaw[0], projects);
 }
 
-TEST_F(SessionTest, NothingHappensWithoutASelectedRow) {
-    session.StartStopExecute();
-    session.GoBtnClick();
-    EXPECT_TRUE(view.take().empty());
-    EXPECT_FALSE(session.logging());
+TEST_F(SessionTest, NothingHappensWithoutAProject) {
+    for (const int row : {-1, 3}) { // no row selected, and a row past the table
+        session.toggle(row);
+        session.switchTo(row);
+        session.start(row);
+        session.stop();
+        session.tick();
+        EXPECT_EQ(view.effects, 0) << row;
+        EXPECT_FALSE(session.logging());
+    }
+}
 
-    Projects none;
-    RecordingView emptyView(none);
-    LoggingSession empty(none, emptyView, clock, texts);
-    empty.GoBtnClick();
-    empty.StartStopExecute();
-    EXPECT_TRUE(emptyView.effects.empty());
+TEST_F(SessionTest, StartWhileRunningChangesNothing) {
+    session.start(0);
+    runSeconds(3);
+    const int before = view.effects;
+    session.start(1);
+    EXPECT_EQ(view.effects, before);
+    EXPECT_EQ(session.activeProject(), 0);
+    EXPECT_EQ(session.elapsed(), 3);
 }
 
 TEST_F(SessionTest, StopBeforeTheFirstTickCountsASession) {
-    view.selected = 1;
-    session.GoBtnClick();
+    session.switchTo(1);
     clock.advance(999);
-    session.StartStopExecute();
+    session.toggle(1);
     EXPECT_EQ(projects[1], (projectDef{"B", 3600, 0, 1}));
 }
 
 TEST_F(SessionTest, SwitchBooksTheFirstAndStartsAfresh) {
-    view.selected = 0;
-    session.GoBtnClick();
+    session.switchTo(0);
     runSeconds(5);
-    view.selected = 2;
-    session.selectionChanged();
+    session.selectionChanged(2);
     EXPECT_TRUE(view.goEnabled); // another row: Go offers the switch
-    view.selected = 0;
-    session.selectionChanged();
+    session.selectionChanged(0);
     EXPECT_FALSE(view.goEnabled); // the active row again
-    view.selected = 2;
-    session.selectionChanged();
+    session.selectionChanged(2);
     runSeconds(2); // every second counts, whichever row is selected
-    view.take();
-    session.GoBtnClick();
+    session.switchTo(2);
     EXPECT_EQ(projects[0], (projectDef{"A", 0, 5407, 4}));
     EXPECT_EQ(view.rows, (std::vector<std::string>{"A", "B", "(Active) C"}));
     EXPECT_EQ(session.activeProject(), 2);
     EXPECT_EQ(session.elapsed(), 0);
-    const auto effects = view.take();
-    EXPECT_EQ(effects.back(), "tray logging");
-    EXPECT_EQ(effects[effects.size() - 2].rfind("status Running since ", 0), 0u);
-    EXPECT_NE(std::find(effects.begin(), effects.end(), "table changed"), effects.end()); // the stop of A
+    EXPECT_TRUE(view.trayLogging);
+    EXPECT_EQ(view.status.rfind("Running since ", 0), 0u);
+    ASSERT_EQ(view.tableChangesSaw.size(), 1u); // the stop of A
+    EXPECT_EQ(view.tableChangesSaw[0][0], projects[0]);
     runSeconds(3);
-    session.StartStopExecute();
+    session.toggle(0);
     EXPECT_EQ(projects[2], (projectDef{"C", 0, 3, 1}));
 }
 
 TEST_F(SessionTest, StopWhileAnotherRowIsSelectedBooksTheActiveProject) {
-    view.selected = 1;
-    session.GoBtnClick();
+    session.switchTo(1);
     runSeconds(10);
-    view.selected = 0;
-    session.selectionChanged();
-    session.StartStopExecute(); // Ctrl+S or the tray menu
+    session.selectionChanged(0);
+    session.toggle(0); // Ctrl+S or the tray menu
     EXPECT_EQ(projects[1], (projectDef{"B", 3600, 10, 1}));
     EXPECT_EQ(projects[0], (projectDef{"A", 0, 5400, 3}));
 }
@@ -174,84 +184,74 @@ TEST_F(SessionTest, StopWhileAnotherRowIsSelectedBooksTheActiveProject) {
 TEST_F(SessionTest, LateOrEarlyTicksShowEveryClockValueOnce) {
     for (const std::int64_t offset :
          {std::int64_t{0}, std::int64_t{300}, std::int64_t{999}, std::int64_t{-5}, std::int64_t{-50}}) {
-        view.selected = 0;
         view.clockTexts.clear();
-        session.GoBtnClick();
+        session.switchTo(0);
         while (view.clockTexts.size() < 62) tickLate(offset);
         for (int s = 0; s < 62; ++s)
             EXPECT_EQ(view.clockTexts[static_cast<std::size_t>(s)], formatSecs(s)) << offset;
-        session.StartStopExecute();
+        session.toggle(0);
     }
 }
 
 TEST_F(SessionTest, StopAfterALateTickBooksTheClocksSeconds) {
-    view.selected = 0;
-    session.GoBtnClick();
+    session.switchTo(0);
     tickLate(900); // the first tick comes at 1.9 s and shows 1
     EXPECT_EQ(view.clockTexts.back(), " 0:00:01");
     clock.advance(2700); // 4.6 s into the session
-    session.StartStopExecute();
+    session.toggle(0);
     EXPECT_EQ(projects[0].used, 5400 + 4);
     EXPECT_EQ(view.clockTexts.back(), " 0:00:04"); // the clock shows what was booked
 }
 
 TEST_F(SessionTest, MissedTicksLoseNothing) {
-    view.selected = 0;
-    session.GoBtnClick();
+    session.switchTo(0);
     clock.advance(5200); // the machine was busy: one tick at 5.2 s
-    session.Timer1Timer();
+    session.tick();
     EXPECT_EQ(view.clockTexts.back(), " 0:00:05");
     EXPECT_EQ(view.tickDue, 800); // aimed at 6 s
 }
 
 TEST_F(SessionTest, EightHoursWithLateTicksBookExactly28800Seconds) {
     std::mt19937 random(7);
-    view.selected = 0;
-    session.GoBtnClick();
+    session.switchTo(0);
     const std::int64_t start = clock.monotonicMs();
     while (clock.monotonicMs() - start + view.tickDue < 28800 * 1000 - 1000) tickLate(random() % 900);
     clock.advance(start + 28800 * 1000 - clock.monotonicMs());
-    session.StartStopExecute();
+    session.toggle(0);
     EXPECT_EQ(projects[0].used, 5400 + 28800);
     EXPECT_EQ(projects[0].sessions, 4);
 }
 
 TEST_F(SessionTest, AcrossMidnightAndWallClockJumps) {
-    view.selected = 0;
     clock.setLocal({2026, 12, 16, 23, 59, 30, 0});
-    session.GoBtnClick();
-    EXPECT_EQ(view.take()[8], "status Running since 2026-12-16 23:59:30");
+    session.switchTo(0);
+    EXPECT_EQ(view.status, "Running since 2026-12-16 23:59:30");
     runSeconds(60);
     clock.setLocal({2026, 12, 17, 1, 0, 30, 0}); // the wall clock jumps an hour: the session does not
     runSeconds(5);
-    view.take();
-    session.StartStopExecute();
+    session.toggle(0);
     EXPECT_EQ(projects[0].used, 5400 + 65);
-    EXPECT_EQ(view.take()[5], "status Stopped at 2026-12-17 01:00:35");
+    EXPECT_EQ(view.status, "Stopped at 2026-12-17 01:00:35");
 }
 
 TEST_F(SessionTest, StartAtMidnightShowsTheDateAlone) {
-    view.selected = 0;
     clock.setLocal({2026, 12, 17, 0, 0, 0, 400});
-    session.GoBtnClick();
-    const auto effects = view.take();
-    EXPECT_EQ(effects[7], "timeInfo Active since 00:00:00");
-    EXPECT_EQ(effects[8], "status Running since 2026-12-17");
+    session.switchTo(0);
+    EXPECT_EQ(view.timeInfo, "Active since 00:00:00");
+    EXPECT_EQ(view.status, "Running since 2026-12-17");
 }
 
 TEST_F(SessionTest, SumsStopAtTheLargestValue) {
     projects[0] = {"A", 0, INT_MAX - 5, INT_MAX};
-    view.selected = 0;
-    session.GoBtnClick();
+    session.switchTo(0);
     runSeconds(10);
-    session.StartStopExecute();
+    session.toggle(0);
     EXPECT_EQ(projects[0], (projectDef{"A", 0, INT_MAX, INT_MAX}));
 }
 
 TEST_F(SessionTest, GoRuleLeavesGoAloneWhenIdle) {
-    view.selected = 1;
-    session.selectionChanged();
-    EXPECT_TRUE(view.take().empty());
+    session.selectionChanged(1);
+    EXPECT_EQ(view.effects, 0);
 }
 
 } // namespace
