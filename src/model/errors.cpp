@@ -1,5 +1,7 @@
 #include "model/errors.h"
 
+#include "model/file_kit.h"
+
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
@@ -29,11 +31,9 @@ std::string ioErrorMessage(int code) {
 
 namespace {
 bool parentFolderMissing(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string_view::npos) return false;
-    const std::string parent(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+    if (path.find('/') == std::string_view::npos) return false; // a bare name: the current folder
     struct stat st {};
-    return ::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+    return ::stat(folderOfPath(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 } // namespace
 

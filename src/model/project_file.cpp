@@ -1,6 +1,7 @@
 #include "model/project_file.h"
 
 #include "model/errors.h"
+#include "model/file_kit.h"
 #include "model/side_files.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
 #include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -114,11 +114,10 @@ void ProjectFile::load(Projects& projects) {
 
     keepBeforeReplace_ = true; // until the whole file has been read
     if (!S_ISREG(st.st_mode)) throw IOError(ioc::AccessDenied);
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw IOError::fromErrno(errno, path_);
-    const FileDescriptor file(fd);
-    if (::fstat(fd, &st) != 0) throw IOError::fromErrno(errno, path_);
+    const FileDescriptor file = openForReading(path_, &st);
+    if (file.get() < 0) throw IOError::fromErrno(errno, path_);
     if (!S_ISREG(st.st_mode)) throw IOError(ioc::AccessDenied);
+    const int fd = file.get();
     known_ = identityOf(&st);
 
     // The shortest record a save writes takes 9 bytes. Capacity that is never filled is never touched,
@@ -128,11 +127,9 @@ void ProjectFile::load(Projects& projects) {
     projects.reserve(projects.size() + std::min(static_cast<std::size_t>(st.st_size / 9) + 1, reserveLimit));
     preferHugePages(projects.data() + projects.size(), projects.capacity() - projects.size());
     TextReader in([&](char* buffer, std::size_t capacity) -> std::size_t {
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, capacity);
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) throw IOError::fromErrno(errno, path_);
-        }
+        const ssize_t n = readSome(fd, buffer, capacity);
+        if (n < 0) throw IOError::fromErrno(errno, path_);
+        return static_cast<std::size_t>(n);
     });
     try {
         readProjects(in, projects);

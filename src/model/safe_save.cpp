@@ -1,6 +1,7 @@
 #include "model/safe_save.h"
 
 #include "model/errors.h"
+#include "model/file_kit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -85,17 +86,6 @@ void moveIntoPlace(const TempFile& temp, const std::string& target, bool replace
 }
 
 } // namespace
-
-std::string folderOfPath(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string fileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string followLinks(std::string path) {
     for (int hops = 0; hops <= 40; ++hops) {

@@ -3,30 +3,15 @@
 // the new content goes to a temporary file beside it, is flushed to disk, renamed over the old file,
 // and the folder is flushed.
 
+#include "model/file_kit.h"
 #include "model/text_io.h"
 
 #include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace orvanta {
-
-// A descriptor closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The write(2) that a save uses; tests hand in one that fails.
 using WriteFn = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
@@ -38,10 +23,6 @@ struct SaveOptions {
     // (not run when there is none). Throwing from it cancels the save.
     std::function<void(const std::string& target)> beforeReplace;
 };
-
-// The folder part of a path ("." for a bare name, "/" for a file at the root) and its last part.
-std::string folderOfPath(const std::string& path);
-std::string fileNameOf(const std::string& path);
 
 // The file that `path` finally names once symbolic links are followed (at most 40 of them: IOError 1921).
 std::string followLinks(std::string path);

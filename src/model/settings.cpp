@@ -1,12 +1,11 @@
 #include "model/settings.h"
 
 #include "model/errors.h"
+#include "model/file_kit.h"
 #include "model/int_conversion.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvanta {
 
@@ -36,26 +35,11 @@ void writeBool(Profile& profile, const char* section, const char* key, bool valu
 
 // Reads a regular file whole. Returns 0, or the errno of the failure (ENOENT for a missing file).
 int readRegularFile(const std::string& path, std::string& content) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
     struct stat st {};
-    int err = 0;
-    if (::fstat(fd, &st) != 0)
-        err = errno;
-    else if (!S_ISREG(st.st_mode))
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    char buffer[16 * 1024];
-    while (err == 0) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            content.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0)
-            break;
-        else if (errno != EINTR)
-            err = errno;
-    }
-    ::close(fd);
-    return err;
+    const FileDescriptor file = openForReading(path, &st);
+    if (file.get() < 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return readToEnd(file.get(), [&](std::string_view piece) { content.append(piece); });
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "model/side_files.h"
 
 #include "model/errors.h"
+#include "model/file_kit.h"
 #include "model/safe_save.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace orvanta {
@@ -20,21 +20,10 @@ std::string sideFileStamp(std::time_t when) {
 namespace {
 
 void copyContent(const std::string& source, TextWriter& out) {
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw IOError::fromErrno(errno, source);
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            throw IOError::fromErrno(err, source);
-        }
-        if (n == 0) break;
-        out.put(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
-    ::close(fd);
+    const FileDescriptor file = openForReading(source);
+    if (file.get() < 0) throw IOError::fromErrno(errno, source);
+    if (const int err = readToEnd(file.get(), [&](std::string_view piece) { out.put(piece); }))
+        throw IOError::fromErrno(err, source);
 }
 
 } // namespace

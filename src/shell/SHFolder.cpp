@@ -1,6 +1,7 @@
 #include "shell/SHFolder.h"
 
 #include "model/errors.h"
+#include "model/file_kit.h"
 #include "model/int_conversion.h"
 
 #include <cerrno>
@@ -43,7 +44,7 @@ bool isFolder(const std::string& path) {
 void createFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (!isFolder(part) && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+        if (!isFolder(part) && !makeFolder(part) && errno != EEXIST) return;
         if (slash == std::string::npos) return;
     }
 }
@@ -64,7 +65,7 @@ void setupDataFolder(FileNames& names, const std::string& base) {
     if (!isFolder(folder)) {
         const std::string parent = folder.substr(0, folder.size() - 8);
         if (!parent.empty()) createFolders(parent);
-        if (::mkdir(folder.c_str(), 0700) != 0) throw IOError::fromErrno(errno, folder);
+        if (!makeFolder(folder)) throw IOError::fromErrno(errno, folder);
     }
     names.configFile = folder + "/ovconf";
     names.dataFile = folder + "/ov.data";

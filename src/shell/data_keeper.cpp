@@ -1,6 +1,7 @@
 #include "shell/data_keeper.h"
 
 #include "model/errors.h"
+#include "model/file_kit.h"
 #include "model/safe_save.h"
 
 #include <QFileSystemWatcher>

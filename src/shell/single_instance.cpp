@@ -1,5 +1,6 @@
 #include "shell/single_instance.h"
 
+#include "model/file_kit.h"
 #include "shell/SHFolder.h"
 
 #include <QSocketNotifier>
@@ -122,7 +123,7 @@ std::string runtimeFolder(std::size_t nameLength, std::string* why) {
         if (why) *why = folder + " is too long a path for a socket";
         return "";
     }
-    if (::mkdir(folder.c_str(), 0700) == 0) ::chmod(folder.c_str(), 0700); // whatever the umask took away
+    if (makeFolder(folder)) ::chmod(folder.c_str(), 0700); // whatever the umask took away
     return isPrivateFolder(folder, why) ? folder : "";
 }
 
