@@ -2,6 +2,7 @@
 
 #include "model/errors.h"
 #include "model/project_file.h"
+#include "support/project_print.h"
 #include "support/test_support.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <unistd.h>
 
 namespace orvanta {
-
-void PrintTo(const projectDef& r, std::ostream* os);
 
 namespace {
 
@@ -32,8 +31,6 @@ template <class F> int errorCode(F&& action) {
     }
     return 0;
 }
-
-using test::fullAfter;
 
 std::vector<std::string> sideFiles(const std::string& folder, const std::string& prefix) {
     std::vector<std::string> found;
@@ -190,7 +187,8 @@ TEST_F(ProjectFileTest, DiskFullAtAnyPointLeavesTheOldFileWhole) {
     ASSERT_GT(total, 2u * 65536);
     for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{65535},
                                     std::size_t{65536}, std::size_t{65537}, total / 2, total - 1}) {
-        ProjectFile file(path, fullAfter(limit));
+        test::FullDisk disk{.full = true, .rooms = {limit}};
+        ProjectFile file(path, disk.writer());
         try {
             file.save(big);
             ADD_FAILURE() << "no error after " << limit << " bytes";
@@ -201,7 +199,8 @@ TEST_F(ProjectFileTest, DiskFullAtAnyPointLeavesTheOldFileWhole) {
         EXPECT_EQ(readFile(path), old) << limit;
         EXPECT_TRUE(sideFiles(dir.path(), ".ov.data.tmp").empty()) << limit;
     }
-    ProjectFile(path, fullAfter(total)).save(big);
+    test::FullDisk roomForAll{.full = true, .rooms = {total}};
+    ProjectFile(path, roomForAll.writer()).save(big);
     EXPECT_EQ(readFile(path), expected);
 }
 

@@ -2,16 +2,13 @@
 
 #include "model/errors.h"
 #include "model/project.h"
+#include "support/project_print.h"
 
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
 namespace orvanta {
-
-void PrintTo(const projectDef& r, std::ostream* os) {
-    *os << "{\"" << r.title << "\" " << r.allocated << ' ' << r.used << ' ' << r.sessions << '}';
-}
 
 namespace {
 

@@ -124,7 +124,8 @@ TEST(SettingsFile, FailedSavesLeaveTheFileWhole) {
     expectUnableToWrite(path, fixture("ovconf_commented"));
     ::chmod(path.c_str(), 0644);
     for (const std::size_t limit : {0, 1, 40}) {
-        expectUnableToWrite(path, fixture("ovconf_commented"), test::fullAfter(limit));
+        test::FullDisk disk{.full = true, .rooms = {limit}};
+        expectUnableToWrite(path, fixture("ovconf_commented"), disk.writer());
     }
     EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"ovconf"});
 }

@@ -3,6 +3,7 @@
 
 #include "model/errors.h"
 #include "model/project_file.h"
+#include "support/project_print.h"
 #include "support/test_support.h"
 
 #include <fcntl.h>
@@ -11,8 +12,6 @@
 #include <unistd.h>
 
 namespace orvanta {
-
-void PrintTo(const projectDef& r, std::ostream* os);
 
 namespace {
 

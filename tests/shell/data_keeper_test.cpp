@@ -8,12 +8,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <cerrno>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -52,17 +50,12 @@ struct KeeperTest : ::testing::Test {
         return dir / "runtime";
     }();
     test::ScopedEnv xdg{"XDG_RUNTIME_DIR", runtime.c_str()};
-    bool full = false;
+    test::FullDisk disk;                            // when made full, every write fails
     std::vector<std::pair<std::string, bool>> told; // text, error
     std::unique_ptr<DataKeeper> keeper = make(dir / "share");
 
     std::unique_ptr<DataKeeper> make(const std::string& home) {
-        auto k =
-            std::make_unique<DataKeeper>(home, [this](int fd, const void* data, std::size_t size) -> ssize_t {
-                if (!full) return ::write(fd, data, size);
-                errno = ENOSPC;
-                return -1;
-            });
+        auto k = std::make_unique<DataKeeper>(home, disk.writer());
         k->setTell([this](const std::string& text, bool error) { told.emplace_back(text, error); });
         return k;
     }
@@ -106,20 +99,20 @@ TEST_F(KeeperTest, MakesAMissingFolderPrivate) {
 TEST_F(KeeperTest, FailedSaveIsToldOncePerCauseAndOwedUntilOneGoesThrough) {
     Projects projects = start(twoProjects);
     projects.push_back({"Added", 0, 0, 0});
-    full = true;
+    disk.full = true;
     keeper->tableChanged(projects, std::nullopt);
     keeper->minuteDue(projects, std::nullopt);
     EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{{"Disk full.", true}}));
     EXPECT_TRUE(keeper->saveOwed());
     EXPECT_EQ(readFile(dataFile()), twoProjects);
 
-    full = false;
+    disk.full = false;
     const RecordOverride running{1, {"Client", 3600, 1860, 2}};
     keeper->minuteDue(projects, running);
     EXPECT_FALSE(keeper->saveOwed());
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 100 3\r\nClient\r\n3600 1860 2\r\nAdded\r\n0 0 0\r\n");
 
-    full = true; // the same cause after a save went through is told again
+    disk.full = true; // the same cause after a save went through is told again
     keeper->tableChanged(projects, std::nullopt);
     EXPECT_EQ(told.size(), 2u);
     keeper->writeBoth(projects, std::nullopt, StoredSettings{}); // and the end tells its own failure

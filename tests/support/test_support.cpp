@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <grp.h>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -67,16 +66,20 @@ ScopedEnv::~ScopedEnv() {
     had_ ? ::setenv(name_.c_str(), old_.c_str(), 1) : ::unsetenv(name_.c_str());
 }
 
-std::function<long(int, const void*, std::size_t)> fullAfter(std::size_t limit) {
-    auto written = std::make_shared<std::size_t>(0);
-    return [=](int fd, const void* data, std::size_t size) -> long {
-        if (*written >= limit) {
+std::function<ssize_t(int, const void*, std::size_t)> FullDisk::writer() {
+    return [this](int fd, const void* data, std::size_t size) -> ssize_t {
+        // A save writes its new file from the start, one piece after the other: the file's offset is
+        // what this save has written, and a write at offset 0 begins a new save.
+        const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+        const std::size_t written = offset > 0 ? static_cast<std::size_t>(offset) : 0;
+        if (written == 0) ++saves;
+        if (!full) return ::write(fd, data, size);
+        const std::size_t room = rooms.empty() ? 0 : rooms[(saves > 0 ? saves - 1 : 0) % rooms.size()];
+        if (written >= room) {
             errno = ENOSPC;
             return -1;
         }
-        const ssize_t n = ::write(fd, data, std::min(size, limit - *written));
-        if (n > 0) *written += static_cast<std::size_t>(n);
-        return n;
+        return ::write(fd, data, std::min(size, room - written));
     };
 }
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <vector>
 
 namespace orvanta::test {
 
@@ -41,8 +43,19 @@ private:
     bool had_;
 };
 
-// A write(2) for saves that fails with ENOSPC once `limit` bytes have been written through it.
-std::function<long(int fd, const void* data, std::size_t size)> fullAfter(std::size_t limit);
+// A disk that can be made full, for the write(2) that saves take (`writer()`; the disk must outlive it).
+// While `full`, a save's writes fail with ENOSPC once `room` bytes of its file are written; with more
+// than one entry in `rooms` each save takes the next in turn, so that saves fail at different places.
+// Saves begun while the disk is not full count in that turn too.
+//     test::FullDisk disk{.full = true, .rooms = {4096}};
+//     ProjectFile file(path, disk.writer()); // each save fails after 4096 bytes
+struct FullDisk {
+    bool full = false;
+    std::vector<std::size_t> rooms{0};
+    std::size_t saves = 0; // the saves begun so far
+
+    std::function<ssize_t(int fd, const void* data, std::size_t size)> writer();
+};
 
 // Names in `folder`, sorted.
 std::vector<std::string> listFolder(const std::string& folder);
