@@ -1,6 +1,7 @@
 // The logging session through its effects, with a clock the test moves.
 
 #include "model/logging_session.h"
+#include "support/project_print.h"
 #include "support/test_clock.h"
 
 #include <climits>
@@ -8,8 +9,6 @@
 #include <random>
 
 namespace orvanta {
-
-void PrintTo(const projectDef& r, std::ostream* os);
 
 namespace {
 
