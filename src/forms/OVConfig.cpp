@@ -100,7 +100,8 @@ void TConfigForm::OKBtnClick() {
 }
 
 void TConfigForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return; // no cancel button
+    // Esc is bound to no button here: the Cancel button is clicked, never reached by Esc.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return;
     QDialog::keyPressEvent(event);
 }
 

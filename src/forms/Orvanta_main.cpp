@@ -67,6 +67,18 @@ protected:
         if (!index.isValid() && (flags & QItemSelectionModel::Clear)) return QItemSelectionModel::NoUpdate;
         return flags;
     }
+    // While no row is selected no row is current either: Qt would make the first row current when the
+    // list gets the focus, which looks half chosen and makes the first Down skip that row.
+    void focusInEvent(QFocusEvent* event) override {
+        QListWidget::focusInEvent(event);
+        if (!selectionModel()->hasSelection())
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    // From no row, End goes to the last row and every other key to the first.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (currentIndex().isValid() || count() == 0) return QListWidget::moveCursor(action, modifiers);
+        return model()->index(action == MoveEnd ? count() - 1 : 0, 0);
+    }
 };
 
 QToolButton* speedButton(QWidget* parent, const char* name, int left, const char* hint, const char* themeIcon,

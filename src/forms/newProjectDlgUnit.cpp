@@ -50,7 +50,8 @@ TnewProjectDlg::TnewProjectDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void TnewProjectDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return; // no cancel button
+    // Esc is bound to no button here: the Cancel button is clicked, never reached by Esc.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return;
     QDialog::keyPressEvent(event);
 }
 

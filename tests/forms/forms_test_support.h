@@ -136,6 +136,13 @@ inline QAction* trayItem(const FakeTray& tray, const char* name) {
     return child<QAction>(*tray.menu, name);
 }
 
+// Lets an end of the program that was asked for outside an event loop run its course: the loop runs
+// once and ends, as the program's own loop would.
+inline void settleEnd() {
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 // Runs `answer` with the modal dialog that opens next, once its event loop runs.
 inline void whenModalOpens(std::function<void(QWidget&)> answer, int delayMs = 0) {
     QTimer::singleShot(delayMs, [answer = std::move(answer)]() mutable {

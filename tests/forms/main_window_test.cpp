@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -172,6 +174,27 @@ TEST_F(MainWindowTest, NoRowSelectedMeansNoRowEvenWhenTheListHasTheFocus) {
     pressKey(w, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(w.session().logging());
     EXPECT_EQ(label(w, "tempInfo")->text(), "No project selected.");
+}
+
+// With rows but none selected, no row looks current, and the first key press starts at the top (End at
+// the bottom) instead of skipping the first row.
+TEST_F(MainWindowTest, FirstKeyWithNoRowSelectedStartsAtTheEnds) {
+    struct Case {
+        Qt::Key key;
+        int row;
+        const char* title;
+    };
+    for (const Case c : {Case{Qt::Key_Down, 0, "Report"}, Case{Qt::Key_Up, 0, "Report"},
+                         Case{Qt::Key_Home, 0, "Report"}, Case{Qt::Key_End, 2, "Design"}}) {
+        test::WindowFixture f;
+        TMainOVForm& w = f.start(threeProjects, "[Main]\r\nselected=-1\r\n");
+        showActive(w);
+        projectList(w)->setFocus();
+        EXPECT_FALSE(projectList(w)->currentIndex().isValid()) << c.key;
+        pressKey(w, c.key);
+        EXPECT_EQ(w.selectedRow(), c.row) << c.key;
+        EXPECT_EQ(label(w, "tempInfo")->text().toStdString(), c.title) << c.key;
+    }
 }
 
 TEST_F(MainWindowTest, ChoosingARowByMouseOrKeysRefreshesTheInfoLines) {
@@ -517,6 +540,30 @@ TEST_F(MainWindowTest, TextsAreShownAsTyped) {
     EXPECT_EQ(boxes.confirmations.back(), "Delete <b>x</b> &amp;");
 }
 
+// The real boxes show their text as typed too: a title in a confirmation or an error is never markup.
+TEST(RealMessageBoxes, ShowTheirTextAsTyped) {
+    QtMessageBoxes boxes;
+    const QString text = QStringLiteral("Delete <b>x</b> &amp; <i>y");
+    const std::vector<std::pair<const char*, std::function<void()>>> kinds{
+        {"message", [&] { boxes.showMessage(text); }},
+        {"confirmation", [&] { boxes.confirm(text); }},
+        {"error", [&] { boxes.showError(text); }}};
+    for (const auto& [kind, show] : kinds) {
+        QMessageBox* seen = nullptr;
+        Qt::TextFormat format = Qt::AutoText;
+        QString shownText;
+        test::whenModalOpens([&](QWidget& d) {
+            seen = qobject_cast<QMessageBox*>(&d);
+            if (seen) format = seen->textFormat(), shownText = seen->text();
+            d.close();
+        });
+        show();
+        ASSERT_NE(seen, nullptr) << kind;
+        EXPECT_EQ(format, Qt::PlainText) << kind;
+        EXPECT_EQ(shownText, text) << kind;
+    }
+}
+
 TEST_F(MainWindowTest, TitlesFromWindowsAreReadAsItsCodePage) {
     TMainOVForm& w = start("Caf\xe9 \x80\r\n0 0 0\r\nCaf\xc3\xa9\r\n0 0 0\r\n");
     EXPECT_EQ(projectList(w)->item(0)->text(), QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"));
@@ -547,7 +594,7 @@ TEST_F(MainWindowTest, ClosingOnlyHides) {
     EXPECT_TRUE(w.isMinimized());
 }
 
-// The Overview's day: start, choose a project, log, hide, stop from elsewhere, end.
+// A working day: start, choose a project, log, hide, stop from elsewhere, end.
 TEST_F(MainWindowTest, TypicalDay) {
     TMainOVForm& w =
         start(threeProjects, "[Hotkey]\r\nKey=84\r\n[Main]\r\nselected=-1\r\nTop=30\r\nLeft=40\r\n");

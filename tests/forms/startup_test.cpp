@@ -17,6 +17,8 @@
 namespace orvanta {
 namespace {
 
+using test::settleEnd;
+
 using test::label;
 using test::projectList;
 
@@ -28,11 +30,6 @@ constexpr const char* defaultsAt20 = "[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1
 
 // After an end was requested without an event loop of its own running, lets Qt forget the request,
 // as the program's own loop does.
-void settleEnd() {
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
 struct StartupTest : ::testing::Test, test::WindowFixture {};
 
 TEST_F(StartupTest, FirstStartWithoutAFolder) {

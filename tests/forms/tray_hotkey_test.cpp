@@ -6,11 +6,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace orvanta {
 namespace {
@@ -165,6 +168,105 @@ TEST_F(TrayTest, HotkeyOnAnInactiveWindowBringsItForward) {
     QTest::qWait(20);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Each way of asking for the window while a dialog or box of the program is open: the open one comes
+// to the front with the keyboard, the window behind it is shown but not activated.
+TEST_F(TrayTest, AskingForTheWindowBringsTheOpenDialogForward) {
+    struct Way {
+        const char* name;
+        std::function<void(TMainOVForm&)> ask;
+    };
+    const std::vector<Way> ways{{"tray icon", [&](TMainOVForm&) { tray.show(); }},
+                                {"hotkey", [&](TMainOVForm&) { hotkey.press(); }},
+                                {"second start", [&](TMainOVForm&) { emit keeper->showRequested(); }},
+                                {"Show/Hide on the hidden window", [&](TMainOVForm& w) {
+                                     w.hide();
+                                     trayItem(tray, "ShowHide1")->trigger();
+                                 }}};
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nselected=0\r\n");
+    for (const Way& way : ways) {
+        QWidget other; // the user went on elsewhere
+        bool checked = false;
+        test::whenModalOpens([&](QWidget& dialog) {
+            other.show();
+            other.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+            way.ask(w);
+            QTest::qWait(20);
+            EXPECT_TRUE(w.isVisible()) << way.name;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog)) << way.name;
+            EXPECT_EQ(QApplication::activeWindow(), &dialog) << way.name;
+            checked = true;
+            dialog.close();
+        });
+        w.Configuration1Click();
+        EXPECT_TRUE(checked) << way.name;
+    }
+}
+
+TEST_F(TrayTest, SettingsAskedForAgainWhileMinimisedComeBack) {
+    TMainOVForm& w = start(twoProjects);
+    test::whenModalOpens([&](QWidget& d) {
+        auto& settings = *qobject_cast<TConfigForm*>(&d);
+        settings.CtrlChk->click(); // a pending choice
+        settings.showMinimized();
+        trayItem(tray, "Configuration1")->trigger();
+        EXPECT_FALSE(settings.isMinimized());
+        EXPECT_TRUE(settings.isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&settings));
+        EXPECT_TRUE(settings.CtrlChk->isChecked());
+        settings.close();
+    });
+    w.Configuration1Click();
+}
+
+TEST_F(TrayTest, BroughtForwardOnTheUsersWorkspace) {
+    TMainOVForm& w = start(twoProjects, "[Main]\r\nDisplayFormOnLoad=0\r\n");
+    for (const auto& ask : std::vector<std::function<void()>>{[&] { tray.show(); }, [&] { hotkey.press(); },
+                                                              [&] { emit keeper->showRequested(); }}) {
+        windows.movedHere.clear();
+        w.hide();
+        ask();
+        QTest::qWait(20);
+        EXPECT_EQ(windows.movedHere, std::vector<QWidget*>{&w});
+    }
+}
+
+// Without a notification area nothing could bring a hidden window back: every way of putting it away
+// minimises it, and the tray menu, with Exit, opens on the window itself.
+TEST_F(TrayTest, WithoutANotificationAreaTheWindowIsNeverHidden) {
+    tray.availableNow = false;
+    TMainOVForm& w = start(twoProjects);
+    for (const auto& putAway : std::vector<std::function<void()>>{
+             [&] { hotkey.press(); }, [&] { trayItem(tray, "ShowHide1")->trigger(); }, [&] { w.close(); }}) {
+        w.showInFront();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        putAway();
+        QTest::qWait(20);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.isMinimized());
+    }
+
+    w.showInFront();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), w.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&w, &menuKey);
+    EXPECT_EQ(QApplication::activePopupWidget(), tray.menu);
+    tray.menu->close();
+
+    // Exit from there ends the program: the window is hidden, not minimised, on the way out.
+    w.Exit1Click();
+    test::settleEnd();
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
+}
+
+TEST_F(TrayTest, WithANotificationAreaTheWindowHasNoMenuOfItsOwn) {
+    TMainOVForm& w = start(twoProjects);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), w.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&w, &menuKey);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 } // namespace
