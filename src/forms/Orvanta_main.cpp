@@ -5,6 +5,7 @@
 #include "forms/message_boxes.h"
 #include "forms/newProjectDlgUnit.h"
 #include "model/errors.h"
+#include "model/file_kit.h"
 #include "model/minute_save.h"
 #include "model/title_text.h"
 #include "model/window_place.h"

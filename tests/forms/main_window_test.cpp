@@ -2,6 +2,7 @@
 
 #include "forms/forms_test_support.h"
 #include "forms/newProjectDlgUnit.h"
+#include "support/project_print.h"
 
 #include <QAction>
 #include <QFrame>
@@ -18,10 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace orvanta {
-
-void PrintTo(const projectDef& r, std::ostream* os) {
-    *os << "{\"" << r.title << "\" " << r.allocated << ' ' << r.used << ' ' << r.sessions << '}';
-}
 
 namespace {
 

@@ -28,34 +28,9 @@ using test::readFile;
 
 constexpr const char* twoProjects = "Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n";
 
-// A disk that can be made full: while `full`, each write fails with ENOSPC once `room` bytes of that
-// save are written; `room` moves on with each save, so that every save fails at another place.
-struct Disk {
-    bool full = false;
-    std::vector<std::size_t> rooms{0, 1, 17, 4096, 65535, 65536, 65537};
-    std::size_t save = 0, written = 0;
-    int lastFd = -1;
-    WriteFn writer() {
-        return [this](int fd, const void* data, std::size_t size) -> ssize_t {
-            if (fd != lastFd) { // a new save
-                lastFd = fd;
-                written = 0;
-                ++save;
-            }
-            const std::size_t room = rooms[save % rooms.size()];
-            if (full && written >= room) {
-                errno = ENOSPC;
-                return -1;
-            }
-            const ssize_t n = ::write(fd, data, full ? std::min(size, room - written) : size);
-            if (n > 0) written += static_cast<std::size_t>(n);
-            return n;
-        };
-    }
-};
-
 struct SavingTest : ::testing::Test, test::WindowFixture {
-    Disk disk;
+    // While full, each save fails at another place; every room is smaller than any file saved here.
+    test::FullDisk disk{.rooms = {0, 1, 17}};
     TMainOVForm& startWithDisk(const char* data, const char* config) {
         std::filesystem::create_directories(folder());
         test::writeFile(dataFile(), data);

@@ -26,7 +26,7 @@ constexpr const char* twoProjects = "Report\r\n36000 5400 3\r\nClient\r\n3600 18
 struct TrayTest : ::testing::Test, test::WindowFixture {};
 
 TEST_F(TrayTest, MenuItemsInOrder) {
-    TMainOVForm& w = start(twoProjects);
+    start(twoProjects);
     ASSERT_TRUE(tray.added);
     ASSERT_NE(tray.menu, nullptr);
     QStringList captions;
