@@ -1,6 +1,7 @@
 #!/bin/bash
 # The help and web-page commands through a stand-in xdg-open that records what it is asked to open; an
-# installation into a folder of its own; and the Debian package, installed and started.
+# installation into a folder of its own; and the Debian package, unpacked into a root of its own and
+# started from there. Nothing is installed on the machine: everything stays in the test's folder.
 # usage: help_install_test.sh BUILD-DIR
 BUILD=$(cd "${1:?usage: $0 BUILD-DIR}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -26,16 +27,22 @@ run_from() {
     wait_until 20 window_viewable Orvanta || fail "$2: the window never showed"
     WIN=$(xdotool search --onlyvisible --name '^Orvanta$' | head -n1)
 }
-press() { : >"$WORK/opened"; xdotool windowactivate --sync "$WIN" key "$1"; sleep 1.5; }
+# press KEY...: empties the record of what was opened, then types the keys into the window.
+press() { : >"$WORK/opened"; xdotool windowactivate --sync "$WIN" key "$@"; }
 opened() { cat "$WORK/opened" 2>/dev/null; }
+recorded() { [ -s "$WORK/opened" ]; }
+# No stand-in xdg-open is running: each one started has written its line.
+openers_done() { ! pgrep -f -- "$WORK/bin/xdg-open" >/dev/null; }
 
 # The help page beside the program in the build tree, never the one in the current folder.
 mkdir -p "$WORK/decoy"
 echo "<p>not the help page</p>" >"$WORK/decoy/orvanta-help.html"
 run_from "$BUILD/orvanta" built "$WORK/decoy"
 press F1
+wait_until 10 recorded
 check "F1 opens the page beside the program" [ "$(opened)" = "file://$BUILD/orvanta-help.html" ]
 press F2
+wait_until 10 recorded
 check "F2 opens the web page" [ "$(opened)" = "http://www.orvanta.org/Orvanta/search/?v=2.0" ]
 end_with TERM "$APP_PID"
 
@@ -44,8 +51,11 @@ mkdir -p "$WORK/alone"
 cp "$BUILD/orvanta" "$WORK/alone/orvanta"
 cp "$WORK/decoy/orvanta-help.html" "$WORK/orvanta-help.html"
 run_from "$WORK/alone/orvanta" nopage "$WORK"
-press F1
-check "without a page F1 opens nothing" [ -z "$(opened)" ]
+# F2 after F1: once the web page is recorded and no opener runs any more, F1 has been handled (keys are
+# handled in order, and a box from F1 would have taken F2), and whatever F1 opened is recorded too.
+press F1 F2
+wait_until 10 recorded && wait_until 10 openers_done
+check "without a page F1 opens nothing" [ "$(opened)" = "http://www.orvanta.org/Orvanta/search/?v=2.0" ]
 check "and shows no box" [ "$(xdotool search --onlyvisible --name '^Orvanta$' | wc -l)" = 1 ]
 end_with TERM "$APP_PID"
 
@@ -58,6 +68,7 @@ check "the icon is in the hicolor theme" [ -f "$WORK/prefix/share/icons/hicolor/
 check "the manual page is installed" [ -f "$WORK/prefix/share/man/man1/orvanta.1.gz" ]
 run_from "$WORK/prefix/bin/orvanta" installed "$WORK/decoy"
 press F1
+wait_until 10 recorded
 check "the installed program finds its installed help page" [ "$(opened)" = "file://$WORK/prefix/share/orvanta/orvanta-help.html" ]
 end_with TERM "$APP_PID"
 check "the installed program ends in order" [ "$RC" = 0 ]
@@ -69,27 +80,24 @@ check "cpack makes a package" [ -n "$DEB" ]
 check "the package depends on the Qt and xcb libraries it uses" sh -c \
     "dpkg-deb -f '$DEB' Depends | grep -q libqt6widgets6 && dpkg-deb -f '$DEB' Depends | grep -q libxcb1 && dpkg-deb -f '$DEB' Depends | grep -q qt6-qpa-plugins"
 if command -v lintian >/dev/null; then
-    lintian "$DEB" >"$WORK/lintian.log" 2>&1
+    TMPDIR="$WORK" lintian "$DEB" >"$WORK/lintian.log" 2>&1 # its scratch files go with the test's folder
     check "lintian finds no error" sh -c "! grep -q '^E:' '$WORK/lintian.log'"
 fi
-if [ "$(id -u)" != 0 ]; then
-    echo "skip installing the package: not root"
-elif dpkg -s orvanta >/dev/null 2>&1; then
-    echo "skip installing the package: orvanta is installed on this machine already"
+ROOT="$WORK/package-root"
+if dpkg-deb -x "$DEB" "$ROOT"; then
+    ok "the package unpacks"
+    check "its change log's entry is the package's version" \
+        [ "$(zcat "$ROOT/usr/share/doc/orvanta/changelog.Debian.gz" | sed -n '1s/^orvanta (\([^)]*\)).*/\1/p')" = \
+        "$(dpkg-deb -f "$DEB" Version)" ]
+    run_from "$ROOT/usr/bin/orvanta" packaged "$WORK/decoy"
+    press F1
+    wait_until 10 recorded
+    check "the packaged program finds its help page" [ "$(opened)" = "file://$ROOT/usr/share/orvanta/orvanta-help.html" ]
+    end_with TERM "$APP_PID"
+    check "the packaged program ends in order on SIGTERM" [ "$RC" = 0 ]
+    check "and writes its files" [ -s "$WORK/packaged/orvanta/ovconf" ]
 else
-    if dpkg -i "$DEB" >"$WORK/dpkg.log" 2>&1; then
-        ok "the package installs"
-        run_from /usr/bin/orvanta packaged "$WORK/decoy"
-        press F1
-        check "the packaged program finds its help page" [ "$(opened)" = "file:///usr/share/orvanta/orvanta-help.html" ]
-        end_with TERM "$APP_PID"
-        check "the packaged program ends in order on SIGTERM" [ "$RC" = 0 ]
-        check "and writes its files" [ -s "$WORK/packaged/orvanta/ovconf" ]
-    else
-        cat "$WORK/dpkg.log"
-        fail "the package installs"
-    fi
-    dpkg -r orvanta >/dev/null 2>&1 || fail "the package is removed again"
+    fail "the package unpacks"
 fi
 
 finish
