@@ -6,15 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(
-    g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-svg-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb x11-utils x11-apps openbox xdotool trayer numlockx fonts-liberation
-    libxcb1-dev libxcb-keysyms1-dev libx11-dev
-    desktop-file-utils appstream dpkg-dev lintian
-    clang libclang-rt-14-dev
-)
+# The packages to have, from packages.txt (one a line, "#" starts a comment).
+mapfile -t PACKAGES < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' packages.txt)
 SCREENSHOT_PACKAGES=(imagemagick)
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE_DIR=${SANITIZE_DIR:-build-sanitize}
