@@ -601,10 +601,9 @@ void TMainOVForm::SearchBtnClick() {
 }
 
 void TMainOVForm::About1Click() {
-    // ORVANTA_SHOWN_VERSION comes from the build (src/forms/CMakeLists.txt). The two lines are parted by
-    // LF then CR, as this text always has been; the message box draws that pair as one line break.
+    // ORVANTA_SHOWN_VERSION comes from the build (src/forms/CMakeLists.txt).
     services_.boxes.showMessage(QStringLiteral("Orvanta Version " ORVANTA_SHOWN_VERSION
-                                               ".\n\rA small tray time logger for the Linux desktop."));
+                                               ".\nA small tray time logger for the Linux desktop."));
 }
 
 void TMainOVForm::closeEvent(QCloseEvent* event) {

@@ -21,10 +21,7 @@ int QtMessageBoxes::run(int icon, const QString& caption, const QString& text, i
 }
 
 void QtMessageBoxes::showMessage(const QString& text) {
-    // A CR after a line end is part of the line break, never a character to draw.
-    QString shown = text;
-    shown.replace(QLatin1String("\n\r"), QLatin1String("\n"));
-    run(QMessageBox::NoIcon, QStringLiteral("Orvanta"), shown, QMessageBox::Ok, QMessageBox::Ok);
+    run(QMessageBox::NoIcon, QStringLiteral("Orvanta"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtMessageBoxes::confirm(const QString& text) {

@@ -573,9 +573,12 @@ TEST_F(MainWindowTest, AboutBox) {
     w.About1Click();
     ASSERT_EQ(boxes.messages.size(), 1u);
     const QString text = boxes.messages[0];
-    EXPECT_TRUE(text.startsWith("Orvanta Version 2.1 beta 1.\n\r"));
-    EXPECT_GT(text.size(), QString("Orvanta Version 2.1 beta 1.\n\r").size());
-    EXPECT_FALSE(text.mid(29).contains('\n'));
+    // Two lines: the version, then one line of our own.
+    const QStringList lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Orvanta Version 2.1 beta 1.");
+    EXPECT_FALSE(lines[1].trimmed().isEmpty());
+    EXPECT_FALSE(text.contains('\r'));
 }
 
 TEST_F(MainWindowTest, ClosingOnlyHides) {
