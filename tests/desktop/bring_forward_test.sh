@@ -92,10 +92,23 @@ press_hotkey
 check "the hotkey minimises it instead of hiding it" wait_until 10 wm_state_is "$WIN" 3
 press_hotkey
 check "and brings it back" wait_until 10 here_and_active "$WIN" 0
-xdotool mousemove --window "$WIN" 200 120 click 3
-check "the right button opens the menu on the window" wait_until 10 menu_open
-sleep 0.3 # the menu takes the keyboard just after it shows
-xdotool key x # E&xit
+# A menu opened just as the window manager moves the focus may close by itself: it is opened again; a
+# letter typed before the menu took the keyboard is typed again.
+exit_from_window_menu() {
+    local try
+    for try in 1 2 3; do
+        xdotool mousemove --window "$WIN" 200 120 click 3
+        wait_until 5 menu_open || continue
+        MENU_OPENED=1
+        sleep 0.3 # the menu takes the keyboard just after it shows
+        xdotool key x # E&xit
+        wait_until 5 ended && return 0
+    done
+    return 1
+}
+MENU_OPENED=0
+exit_from_window_menu
+check "the right button opens the menu on the window" [ "$MENU_OPENED" = 1 ]
 check "Exit from it ends the program" wait_until 20 ended
 end_with TERM "$APP_PID" # at once when it has ended
 check "with code 0" [ "$RC" = 0 ]
