@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -134,6 +135,26 @@ inline QListWidget* projectList(const QWidget& w) {
 inline QAction* trayItem(const FakeTray& tray, const char* name) {
     if (!tray.menu) throw std::runtime_error("the tray icon has no menu");
     return child<QAction>(*tray.menu, name);
+}
+
+// How a test closes one of the program's dialogs: its OK button, Enter in `enterIn`, its Cancel button,
+// or the close box.
+enum class Close { Ok, Enter, Cancel, CloseBox };
+template <typename Dialog> void closeDialog(Dialog& dialog, Close how, QWidget* enterIn = nullptr) {
+    switch (how) {
+    case Close::Ok:
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        break;
+    case Close::Enter:
+        QTest::keyClick(enterIn ? enterIn : &dialog, Qt::Key_Return);
+        break;
+    case Close::Cancel:
+        QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+        break;
+    case Close::CloseBox:
+        dialog.close();
+        break;
+    }
 }
 
 // Lets an end of the program that was asked for outside an event loop run its course: the loop runs

@@ -22,6 +22,8 @@ namespace orvanta {
 
 namespace {
 
+using test::Close;
+
 using test::action;
 using test::button;
 using test::frame;
@@ -294,8 +296,6 @@ TEST_F(MainWindowTest, AddingDuringASessionLeavesGoAlone) {
 }
 
 // Part of the dialog's work in a table row: fills it and closes it in one way.
-enum class Close { Ok, Enter, Cancel, CloseBox };
-
 struct AddCase {
     const char* name;
     const char* title;
@@ -321,20 +321,7 @@ TEST_P(AddProject, FromTheDialog) {
         QTest::keyClicks(dialog.durationEdt, QString::fromUtf8(c.estimate));
         QTest::keyClick(&dialog, Qt::Key_Escape); // does nothing
         EXPECT_TRUE(dialog.isVisible());
-        switch (c.close) {
-        case Close::Ok:
-            QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
-            break;
-        case Close::Enter:
-            QTest::keyClick(dialog.durationEdt, Qt::Key_Return);
-            break;
-        case Close::Cancel:
-            QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
-            break;
-        case Close::CloseBox:
-            dialog.close();
-            break;
-        }
+        test::closeDialog(dialog, c.close, dialog.durationEdt);
     });
     QTest::mouseClick(button(w, "newProjBtn"), Qt::LeftButton);
     EXPECT_EQ(placedAt, w.pos() + QPoint(10, 10));

@@ -20,7 +20,7 @@ void PrintTo(const Settings& s, std::ostream* os) {
 
 namespace {
 
-enum class Close { Ok, Cancel, CloseBox };
+using test::Close;
 
 // What the dialog shows: the ticks, the key's text, and whether "Enable hotkey" can be used.
 struct Shown {
@@ -70,17 +70,7 @@ TEST_P(SettingsDialog, EditsTheSettingsOnlyOnOk) {
         if (c.change) c.change(dialog);
         QTest::keyClick(&dialog, Qt::Key_Escape); // does nothing
         ASSERT_TRUE(dialog.isVisible());
-        switch (c.close) {
-        case Close::Ok:
-            QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
-            break;
-        case Close::Cancel:
-            QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
-            break;
-        case Close::CloseBox:
-            dialog.close();
-            break;
-        }
+        test::closeDialog(dialog, c.close);
     });
     w.Configuration1Click();
     EXPECT_EQ(opened, c.onOpening);
