@@ -87,10 +87,12 @@ public:
     // A failure is reported once per cause and tried again at the next change, the next minute and the end.
     void minuteSaveTimer();
     void Configuration1Click();
-    void ShowHide1Click(); // toggles the window; a hidden one is shown without being brought forward
+    // Toggles the window: a shown one is put away, a hidden one shown without being brought forward
+    // (an open dialog of the program still comes in front of it).
+    void ShowHide1Click();
     void Help1Click() { helpBtnClick(); }
     void WMTrayNotify(); // the user asked for the window from the tray icon
-    void WMHotkey();     // the global hotkey: hides the active window, otherwise brings it forward
+    void WMHotkey();     // the global hotkey: puts the active window away, otherwise brings it forward
     // Shown, raised and activated on the workspace the user is on (also from a second start of the
     // program); while a dialog or box of the program is open, that comes in front with the keyboard.
     void showInFront();
