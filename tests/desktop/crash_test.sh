@@ -2,10 +2,13 @@
 # A running session survives what an orderly end never sees: 70 s into a session the program is killed
 # (SIGKILL), and another one loses its X server; each data file holds at least 60 s of the session and
 # the session itself. The two run side by side, each on an X server of its own.
-# usage: crash_test.sh PATH-TO-ORVANTA
-APP=${1:?usage: $0 PATH-TO-ORVANTA}
+# usage: crash_test.sh PATH-TO-ORVANTA [PATH-TO-X11_PROBE]   (the probe is looked for in the program's
+# build folder when not given)
+APP=${1:?usage: $0 PATH-TO-ORVANTA [PATH-TO-X11_PROBE]}
+PROBE=${2:-$(dirname "$APP")/tests/x11_probe}
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
+[ -x "$PROBE" ] || die "no x11_probe at $PROBE"
 
 # begin NAME: an X server and the program on it with a session running on the first project.
 begin() {
@@ -17,14 +20,16 @@ begin() {
     XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
     eval "APP_$1=$!"
     PIDS+=($!)
-    wait_until 20 window_viewable Orvanta || fail "$1: the window never showed"
+    wait_until 20 visible || fail "$1: the window never showed"
     local win
-    win=$(xdotool search --onlyvisible --name '^Orvanta$' | head -n1)
+    win=$(main_window)
     xdotool windowfocus --sync "$win" key ctrl+s
+    wait_until 10 clock_running "$win" || fail "$1: the session never started"
 }
+no_box() { ! box_shown; }
 begin killed
 begin xgone
-sleep 70
+sleep 70 # each session runs 70 s at least, ten more than the minute after which a running one is saved
 
 kill -KILL "$APP_killed"
 wait "$APP_killed" 2>/dev/null
@@ -45,9 +50,10 @@ XDG_DATA_HOME="$WORK/killed" "$APP" >"$WORK/again.out" 2>"$WORK/again.err" &
 again=$!
 PIDS+=($again)
 wait_until 20 handles_sigterm "$again"
-check "the next start shows its window, with no box" wait_until 20 window_viewable Orvanta
-check "and no error box" [ "$(xdotool search --onlyvisible --name '^Orvanta$' | wc -l)" = 1 ]
+check "the next start shows its window" wait_until 20 visible
+check "and no error box" no_box
 before=$(record_field 1 2 "$WORK/killed/orvanta/ov.data")
 end_with TERM "$again"
-check "it ends in order, leaving the booked seconds" [ "$RC" = 0 ] && [ "$(record_field 1 2 "$WORK/killed/orvanta/ov.data")" = "$before" ]
+check "it ends in order" [ "$RC" = 0 ]
+check "it leaves the booked seconds" [ "$(record_field 1 2 "$WORK/killed/orvanta/ov.data")" = "$before" ]
 finish

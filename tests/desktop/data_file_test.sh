@@ -1,10 +1,13 @@
 #!/bin/bash
 # The real program finds its data folder, loads the data file and writes it back when a signal ends it.
-# usage: data_file_test.sh PATH-TO-ORVANTA
-APP=${1:?usage: $0 PATH-TO-ORVANTA}
+# usage: data_file_test.sh PATH-TO-ORVANTA [PATH-TO-X11_PROBE]   (the probe is looked for in the program's
+# build folder when not given)
+APP=${1:?usage: $0 PATH-TO-ORVANTA [PATH-TO-X11_PROBE]}
+PROBE=${2:-$(dirname "$APP")/tests/x11_probe}
 HERE=$(cd "$(dirname "$0")" && pwd)
 FIXTURES="$HERE/../model/fixtures"
 source "$HERE/lib.sh"
+[ -x "$PROBE" ] || die "no x11_probe at $PROBE"
 start_xvfb
 
 # run_app NAME: starts the program with its data under $WORK/NAME; sets APP_PID
@@ -16,6 +19,7 @@ run_app() {
 }
 
 same_bytes() { cmp -s "$1" "$2"; }
+written_empty() { [ -f "$1" ] && [ ! -s "$1" ]; }
 # Process $1 used less than half a second of processor time in the next second (it does not spin).
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 idle_for_a_second() {
@@ -32,7 +36,7 @@ check "first start creates the folder with mode 700" [ "$(mode_of "$WORK/fresh/o
 check "no data or settings file before the end" [ -z "$(ls -A "$WORK/fresh/orvanta" | grep -vx orvanta.lock)" ]
 end_with TERM "$APP_PID"
 check "SIGTERM ends with code 0" [ "$RC" = 0 ]
-check "empty table written as an empty file" [ -f "$WORK/fresh/orvanta/ov.data" ] && [ ! -s "$WORK/fresh/orvanta/ov.data" ]
+check "empty table written as an empty file" written_empty "$WORK/fresh/orvanta/ov.data"
 
 # Each end signal writes the table back in the file's own form: CR LF lines, decimal numbers.
 for sig in TERM INT HUP; do
@@ -49,7 +53,7 @@ done
 mkdir -p "$WORK/damaged/orvanta"
 cp "$FIXTURES/bad_number.data" "$WORK/damaged/orvanta/ov.data"
 run_app damaged
-check "error box shown for a damaged file" wait_until 20 window_viewable Orvanta
+check "error box shown for a damaged file" wait_until 20 box_shown
 end_with TERM "$APP_PID"
 check "SIGTERM during the error box ends with code 0" [ "$RC" = 0 ]
 printf 'Alpha\r\n3600 120 2\r\n' >"$WORK/expected"
@@ -62,8 +66,9 @@ mkdir -p "$WORK/huge/orvanta"
 { head -c 10000000 /dev/zero | tr '\0' 'T'; printf '\r\n0 0 0\r\nSmall\r\n0 0 0\r\n'; } >"$WORK/huge/orvanta/ov.data"
 cp "$WORK/huge/orvanta/ov.data" "$WORK/expected"
 run_app huge
-check "a title of ten million bytes: the window shows" wait_until 20 window_viewable Orvanta
-sleep 1
+check "a title of ten million bytes: the window shows" wait_until 20 visible
+check "a title of ten million bytes: the program has read the events of the window's showing" \
+    caught_up "$(main_window)"
 check "a title of ten million bytes: the program is idle once its window shows" idle_for_a_second "$APP_PID"
 end_with TERM "$APP_PID"
 check "a title of ten million bytes: the end is in order" [ "$RC" = 0 ]
@@ -73,7 +78,7 @@ check "a title of ten million bytes: written back byte for byte" same_bytes "$WO
 mkdir -p "$WORK/blocked"
 echo "not a folder" >"$WORK/blocked/orvanta"
 run_app blocked
-check "error box shown when the folder cannot be made" wait_until 20 window_viewable Orvanta
+check "error box shown when the folder cannot be made" wait_until 20 box_shown
 end_with TERM "$APP_PID"
 check "SIGTERM after a failed folder step ends with code 0" [ "$RC" = 0 ]
 check "nothing written after a failed folder step" [ "$(ls -A "$WORK/blocked")" = orvanta ]

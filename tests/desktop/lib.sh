@@ -37,12 +37,16 @@ check() { # check NAME COMMAND...: passes when the command succeeds
 }
 finish() { echo "$FAILS failure(s)"; exit $((FAILS > 0)); }
 
-# wait_until SECONDS COMMAND...: polls every 50 ms; fails when the time is up.
+# The time now, in milliseconds.
+now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+# wait_until SECONDS COMMAND...: polls every 50 ms; fails when the whole SECONDS (a whole number) are up.
 wait_until() {
-    local end=$((SECONDS + $1))
+    local t=${EPOCHREALTIME/./}
+    local end=$((t / 1000 + $1 * 1000))
     shift
     until "$@"; do
-        ((SECONDS < end)) || return 1
+        t=${EPOCHREALTIME/./}
+        ((t / 1000 < end)) || return 1
         sleep 0.05
     done
 }
@@ -120,6 +124,23 @@ visible() {
 # The id of the main window.
 main_window() { xdotool search --name '^Orvanta$' 2>/dev/null | while read -r w; do
     xwininfo -id "$w" | grep -q 'Width: 378' && echo "$w"; done | head -n1; }
+# The id of a box of the program (a message or error box): a mapped dialog window named Orvanta that is not
+# the main window. The main window bears the same name but is a normal window, as is the tray icon's.
+box_window() {
+    local w main
+    main=$(main_window)
+    for w in $(xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null); do
+        [ "$w" != "$main" ] && xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
+            echo "$w" && return 0
+    done
+    return 1
+}
+box_shown() { box_window >/dev/null; }
+# The program behind window $1 has read every event the X server sent it before now (PROBE is the path
+# of x11_probe): keys typed before were handled, a click was seen.
+caught_up() { "$PROBE" ping "$1"; }
+# The clock of main window $1 has the colour of a running session (yellow); idle it has the buttons' grey.
+clock_running() { [ "$("$PROBE" pixel "$1" 251 16)" = ffff00 ]; }
 
 # A window manager, so that focus, activation and window places behave as on a desktop.
 start_wm() {
@@ -173,29 +194,41 @@ icon_picture() { xwd -id "$1" -silent | md5sum | cut -d' ' -f1; }
 # The tray menu: an override-redirect window of the program that is mapped.
 tray_menu_open() {
     local id
-    for id in $(xwininfo -root -tree | awk '/\("orvanta" "Orvanta"\)  1[0-9][0-9]x1[0-9][0-9]/ {print $1}'); do
-        xwininfo -id "$id" | grep -q IsViewable && return 0
+    for id in $(xwininfo -root -tree 2>/dev/null | awk '/\("orvanta" "Orvanta"\)  1[0-9][0-9]x1[0-9][0-9]/ {print $1}'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && return 0
     done
     return 1
 }
+# The open tray menu holds the keyboard: a letter typed now reaches it, whatever window has the focus (a
+# hidden main window leaves the focus with the window manager, which would swallow the letter).
+tray_menu_ready() { tray_menu_open && "$PROBE" keyboard-grabbed; }
+# Closed again, or open and holding the keyboard.
+tray_menu_settled() { ! tray_menu_open || "$PROBE" keyboard-grabbed; }
+# open_tray_menu ICON: true once the menu is open and holds the keyboard.
 open_tray_menu() {
     xdotool mousemove --window "$1" 8 8 click 3
-    wait_until 5 tray_menu_open && sleep 0.3 # the menu takes the keyboard just after it shows
+    wait_until 10 tray_menu_open && wait_until 10 tray_menu_settled && tray_menu_ready
 }
 tray_menu_closed() { ! tray_menu_open; }
-# choose_from_tray_menu ICON KEY: opens the menu and chooses an item by its underlined letter. A menu
-# opened just as the window manager moves the focus on (from a window just hidden) may close by itself:
-# it is opened again. The menu may take the keyboard a moment after it shows; a letter that went
-# elsewhere is typed again.
+# choose_from_tray_menu ICON KEY: opens the menu and chooses an item by its underlined letter, typed once
+# the menu holds the keyboard and never again: a menu that holds the keyboard gets every letter, also
+# while a slow program has not read the first one yet, and a second letter would choose the item twice
+# (it is read by the menu even after the first one closed it). A menu that closed by itself before the
+# letter (as the window manager moved the focus on from a window just hidden) is opened again.
 choose_from_tray_menu() {
     local try
     for try in 1 2 3; do
-        open_tray_menu "$1" || continue
-        tray_menu_open || continue
-        xdotool key "$2"
-        wait_until 2 tray_menu_closed && return 0
-        xdotool key "$2"
-        wait_until 2 tray_menu_closed && return 0
+        if open_tray_menu "$1"; then
+            xdotool key "$2"
+            wait_until 20 tray_menu_closed && return 0
+            echo "the tray menu stayed open after the letter $2" >&2
+            return 1
+        fi
+        if tray_menu_open; then
+            echo "the tray menu never took the keyboard" >&2
+            return 1
+        fi
     done
+    echo "the tray menu did not open" >&2
     return 1
 }

@@ -1,10 +1,13 @@
 #!/bin/bash
 # The real program under a window manager: an end by SIGTERM books a running session and writes both
 # files, also while one of its boxes is open; the window opens at its stored place and writes it back.
-# usage: shutdown_test.sh PATH-TO-ORVANTA
-APP=${1:?usage: $0 PATH-TO-ORVANTA}
+# usage: shutdown_test.sh PATH-TO-ORVANTA [PATH-TO-X11_PROBE]   (the probe is looked for in the program's
+# build folder when not given)
+APP=${1:?usage: $0 PATH-TO-ORVANTA [PATH-TO-X11_PROBE]}
+PROBE=${2:-$(dirname "$APP")/tests/x11_probe}
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
+[ -x "$PROBE" ] || die "no x11_probe at $PROBE"
 start_xvfb
 start_wm
 
@@ -22,15 +25,32 @@ start_case() {
 }
 press() { xdotool windowactivate --sync "$WIN" key --clearmodifiers "$@"; }
 ended_in_order() { [ "$RC" = 0 ] && [ ! -s "$WORK/$1.err" ]; }
+# The session's whole seconds are booked on the first project (beyond its stored 100): at least the whole
+# seconds from the clock turning yellow to the signal, at most those from the key press to the end (the
+# times in ms in running, signalled, pressed and ended).
+booked_as_elapsed() {
+    local booked least most
+    booked=$(($(record_field 1 2 "$DATA/ov.data") - 100))
+    least=$(((signalled - running) / 1000))
+    most=$(((ended - pressed) / 1000))
+    ((least <= booked && booked <= most)) && return 0
+    echo "booked $booked s; from $least to $most s elapsed" >&2
+    return 1
+}
 
 # A session, then SIGTERM: the seconds and the session are booked, the place written back.
 start_case plain
 check "the window opens at the stored Left and Top" [ "$(frame_place "$WIN")" = "150 100" ]
+pressed=$(now_ms)
 press ctrl+s
-sleep 2.3
+check "Ctrl+S starts a session: the clock turns yellow" wait_until 10 clock_running "$WIN"
+running=$(now_ms)
+sleep 2.3 # the session runs a while
+signalled=$(now_ms)
 end_with TERM "$APP_PID"
+ended=$(now_ms)
 check "SIGTERM during a session ends with code 0 and no error" ended_in_order plain
-check "the running session's seconds are booked" [ "$(record_field 1 2 "$DATA/ov.data")" -ge 102 ]
+check "the running session's seconds are booked" booked_as_elapsed
 check "the running session is counted" [ "$(record_field 1 3 "$DATA/ov.data")" = 4 ]
 check "the other project is untouched" [ "$(sed -n 3,4p "$DATA/ov.data")" = "$(printf 'Client\r\n3600 1800 1\r')" ]
 check "an end without moving writes the same place back" \
@@ -42,7 +62,8 @@ press ctrl+s
 press ctrl+n
 check "the new-project dialog opens" wait_until 10 window_viewable newProjectDlg
 xdotool type --delay 20 "Never added"
-sleep 1.2
+# The title is in the field (the program has read the keys) when the signal comes.
+check "the program has read the typed title" caught_up "$(window_id newProjectDlg)"
 end_with TERM "$APP_PID"
 check "SIGTERM with the dialog open ends with code 0" ended_in_order dialog
 check "nothing is added" [ "$(grep -c Never "$DATA/ov.data")" = 0 ]

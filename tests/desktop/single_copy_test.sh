@@ -37,6 +37,8 @@ untouched() { [ "$(files_stamp)" = "$STAMP" ]; }
 one_icon() { [ "$(tray_icons | wc -l)" = 1 ]; }
 said() { grep -q "$1" "$2"; }
 gave_up() { [ "$RC" != 0 ] && [ "$RC" != 124 ]; } # a non-zero code of its own, not timeout's
+# Process $1 has a socket open: a second start has one only to ask the first copy.
+knocking() { [ -n "$(find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null)" ]; }
 
 # --- Another user took the name of the program's folder in the temporary folder ---
 if [ "$(id -u)" = 0 ]; then
@@ -91,8 +93,8 @@ kill -STOP "$APP_PID"
 XDG_DATA_HOME="$WORK/stopped" "$APP" >"$WORK/waiting.out" 2>&1 &
 waiting=$!
 PIDS+=("$waiting")
-wait_until 10 holds_sigterm "$waiting"
-sleep 1
+check "stopped: a second start knocks at the first copy's socket" wait_until 10 knocking "$waiting"
+sleep 1 # and a second later still waits
 check "stopped: a second start waits for the first copy's answer" kill -0 "$waiting"
 kill -TERM "$waiting"
 check "stopped: SIGTERM ends a waiting second start at once" timeout 3 tail --pid="$waiting" -f /dev/null

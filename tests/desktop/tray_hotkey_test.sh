@@ -29,16 +29,7 @@ picture_is() { [ "$(icon_picture "$ICON")" = "$1" ]; }
 picture_is_not() { ! picture_is "$1"; }
 wm_state_is() { [ "$("$PROBE" wm-state "$1")" = "$2" ]; }
 closed_to_tray() { ! wm_state_is "$1" 1 && hidden; }
-# A box of the program: a window of its name that is neither the main window nor the tray icon.
-box_window() {
-    local w width
-    for w in $(xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null); do
-        width=$(xwininfo -id "$w" | awk '/Width:/ {print $2}')
-        [ "$width" != 378 ] && [ "$width" -gt 64 ] && echo "$w" && return 0
-    done
-    return 1
-}
-box_shown() { box_window >/dev/null; }
+num_lock_on() { "$PROBE" num-lock; }
 
 start_tray
 
@@ -48,14 +39,15 @@ check "the icon is embedded in the tray" wait_until 20 has_tray_icon
 ICON=$(tray_icon)
 check "the window starts hidden as the settings say" hidden
 xdotool mousemove --window "$ICON" 10 10 click 1
-sleep 0.7
+caught_up "$ICON" || fail "the program did not read the click"
+sleep 0.7 # time for a window that the click might have shown to be mapped
 check "a single click does nothing" hidden
 xdotool mousemove --window "$ICON" 10 10 click --repeat 2 --delay 60 1
 check "a double-click shows the window" wait_until 10 visible
 idle=$(icon_picture "$ICON")
 choose_from_tray_menu "$ICON" t # S&tart/Stop
 check "Start/Stop from the menu changes the picture" wait_until 10 picture_is_not "$idle"
-sleep 1.2
+sleep 1.2 # the session runs a while
 choose_from_tray_menu "$ICON" t
 check "and stopping brings the idle picture back" wait_until 10 picture_is "$idle"
 choose_from_tray_menu "$ICON" s # &Show/Hide
@@ -63,7 +55,8 @@ check "Show/Hide hides the window" wait_until 10 hidden
 choose_from_tray_menu "$ICON" s
 check "Show/Hide shows it again" wait_until 10 visible
 choose_from_tray_menu "$ICON" t
-sleep 1.5
+check "Start/Stop starts another session" wait_until 10 picture_is_not "$idle"
+sleep 1.5 # the session runs a while
 choose_from_tray_menu "$ICON" x # E&xit
 timeout 20 tail --pid="$APP_PID" -f /dev/null
 kill -0 "$APP_PID" 2>/dev/null && kill -KILL "$APP_PID"
@@ -81,7 +74,8 @@ ICON=$(tray_icon)
 choose_from_tray_menu "$ICON" t
 choose_from_tray_menu "$ICON" e # S&ettings
 check "the settings dialog opens from the menu" wait_until 10 window_viewable "Orvanta settings"
-sleep 1.2
+# The dialog's own event loop runs: it answers.
+check "the settings dialog answers" caught_up "$(window_id "Orvanta settings")"
 end_with TERM "$APP_PID"
 check "SIGTERM with the settings dialog open ends with code 0" [ "$RC" = 0 ]
 check "the session is booked" [ "$(record_field 1 3 "$DATA/ov.data")" = 4 ]
@@ -97,7 +91,7 @@ check "Alt+Shift+T hides the active window" wait_until 10 hidden
 press_hotkey
 check "Alt+Shift+T shows a hidden one" wait_until 10 visible
 numlockx on
-sleep 0.3
+wait_until 5 num_lock_on || die "Num Lock stayed off"
 xdotool windowactivate --sync "$WIN"
 press_hotkey
 check "with Num Lock on it hides" wait_until 10 hidden
@@ -121,7 +115,8 @@ kill -TERM "$GRAB"
 wait "$GRAB" 2>/dev/null
 xdotool windowactivate --sync "$(main_window)"
 press_hotkey
-sleep 1
+caught_up "$(main_window)" || fail "the program did not read the press"
+sleep 1 # time for a hide that the press might have caused to reach the X server
 check "no grab is left behind: the press does not reach Orvanta" visible
 "$PROBE" grab all >"$WORK/grab2.out" &
 PIDS+=($!)
@@ -163,8 +158,7 @@ start_app notray
 check "without a tray the window shows at start-up" wait_until 20 visible
 WIN=$(main_window)
 xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
-sleep 1
-check "closing it minimises it instead of hiding it" wait_until 5 wm_state_is "$WIN" 3
+check "closing it minimises it instead of hiding it" wait_until 10 wm_state_is "$WIN" 3
 start_tray
 check "a tray host that appears gets the icon" wait_until 20 has_tray_icon
 xdotool windowactivate --sync "$WIN" 2>/dev/null; xdotool windowmap "$WIN" 2>/dev/null

@@ -3,8 +3,15 @@
 //   x11_probe grab all|numlock     grabs Alt+Shift+T (every lock variant, or only the one with Num Lock
 //                                  on), prints "grabbed" or "taken", and holds it until killed
 //   x11_probe wm-state WINDOW      prints the window's WM_STATE: 0 withdrawn, 1 normal, 3 iconic
+//   x11_probe keyboard-grabbed     exit 0 when another client holds the keyboard (an open menu does),
+//                                  without ever taking the keyboard itself
+//   x11_probe ping WINDOW          sends _NET_WM_PING to the window; exit 0 once its client answers
+//                                  (within 10 s), that is once it has read every event sent before
+//   x11_probe pixel WINDOW X Y     prints the colour of one pixel of the window as RRGGBB
+//   x11_probe num-lock             exit 0 when Num Lock is on
 
 #include <X11/keysym.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +73,91 @@ int grab(xcb_connection_t* c, bool all) {
     for (;;) ::pause();
 }
 
+// The server's time now: the stamp of a property change on a window of our own.
+xcb_timestamp_t serverTime(xcb_connection_t* c) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const bool property = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (property) time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+        if (property) break;
+    }
+    xcb_destroy_window(c, window);
+    return time;
+}
+
+// Another client holds the keyboard. The request names a time after the server's own, so that the server
+// refuses it as too late when the keyboard is free instead of giving it to us: asking takes nothing away
+// from a menu that is about to take the keyboard.
+bool keyboardGrabbed(xcb_connection_t* c) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_timestamp_t later = serverTime(c) + 600000;
+    auto* reply = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, later, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const int status = reply ? int{reply->status} : -1;
+    std::free(reply);
+    if (status == XCB_GRAB_STATUS_SUCCESS) { // never expected; given back at once all the same
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
+    return status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
+// The client of the window answers a _NET_WM_PING (it sends the message back to the root window).
+bool ping(xcb_connection_t* c, xcb_window_t window) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY; // the answer comes with this mask
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    const std::uint32_t stamp = static_cast<std::uint32_t>(::getpid()) * 2654435761u;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom(c, "WM_PROTOCOLS");
+    message.data.data32[0] = atom(c, "_NET_WM_PING");
+    message.data.data32[1] = stamp;
+    message.data.data32[2] = window;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const auto* answer = reinterpret_cast<xcb_client_message_event_t*>(event);
+            const bool ours = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && answer->window == root &&
+                              answer->data.data32[1] == stamp && answer->data.data32[2] == window;
+            std::free(event);
+            if (ours) return true;
+        }
+        if (xcb_connection_has_error(c)) return false;
+        ::usleep(2000);
+    }
+    return false;
+}
+
+// The colour of one pixel of a window of the 24-bit true-colour visual of the test servers.
+bool printPixel(xcb_connection_t* c, xcb_window_t window, int x, int y) {
+    auto* image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
+                                          static_cast<std::int16_t>(y), 1, 1, ~0u),
+                            nullptr);
+    const bool read = image && xcb_get_image_data_length(image) >= 4;
+    if (read) {
+        std::uint32_t value;
+        std::memcpy(&value, xcb_get_image_data(image), sizeof value);
+        std::printf("%06x\n", value & 0xffffffu);
+    }
+    std::free(image);
+    return read;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +187,33 @@ int main(int argc, char** argv) {
         std::free(reply);
         xcb_disconnect(c);
         return 0;
+    }
+    if (command == "num-lock") {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+        const std::uint16_t numLock = numLockMask(c, symbols);
+        xcb_key_symbols_free(symbols);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+        const bool on = numLock && pointer && (pointer->mask & numLock);
+        std::free(pointer);
+        xcb_disconnect(c);
+        return on ? 0 : 1;
+    }
+    if (command == "keyboard-grabbed") {
+        const bool grabbed = keyboardGrabbed(c);
+        xcb_disconnect(c);
+        return grabbed ? 0 : 1;
+    }
+    if (command == "ping" && argc == 3) {
+        const bool answered = ping(c, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
+        xcb_disconnect(c);
+        return answered ? 0 : 1;
+    }
+    if (command == "pixel" && argc == 5) {
+        const bool read = printPixel(c, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)),
+                                     std::atoi(argv[3]), std::atoi(argv[4]));
+        xcb_disconnect(c);
+        return read ? 0 : 1;
     }
     xcb_disconnect(c);
     return 2;
