@@ -10,21 +10,14 @@ source "$HERE/lib.sh"
 start_xvfb
 start_wm
 numlockx off
-xdotool set_num_desktops 2
-wait_until 10 sh -c '[ "$(xdotool get_num_desktops)" = 2 ]' || die "openbox kept one workspace"
-
-# start_app NAME SETTINGS: two projects, the first selected.
-start_app() {
-    DATA="$WORK/$1/orvanta"
-    mkdir -p "$DATA"
-    printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n' >"$DATA/ov.data"
-    printf '%b' "$2" >"$DATA/ovconf"
-    XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
-    APP_PID=$!
-    PIDS+=("$APP_PID")
-    wait_until 20 handles_sigterm "$APP_PID" || fail "$1: the program never became ready"
+# At least two workspaces; asked for again until the window manager has them.
+two_workspaces() {
+    [ "$(xdotool get_num_desktops 2>/dev/null || echo 0)" -ge 2 ] && return 0
+    xdotool set_num_desktops 2
+    return 1
 }
-press_hotkey() { xdotool key --clearmodifiers alt+shift+t; }
+wait_until 20 two_workspaces || die "the window manager keeps one workspace"
+
 on_workspace() { [ "$(xdotool get_desktop)" = "$1" ]; }
 go_to_workspace() { xdotool set_desktop "$1" && wait_until 10 on_workspace "$1"; }
 window_on_workspace() { [ "$(xdotool get_desktop_for_window "$1" 2>/dev/null)" = "$2" ]; }
@@ -34,7 +27,6 @@ here_and_active() {
         xwininfo -id "$1" | grep -q IsViewable && [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
 }
 settings_window() { window_id "Orvanta settings"; }
-wm_state_is() { [ "$("$PROBE" wm-state "$1")" = "$2" ]; }
 ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
 # The tray menu, opened on the window itself: an override-redirect window of the program that is mapped.
 menu_open() {

@@ -232,3 +232,21 @@ choose_from_tray_menu() {
     echo "the tray menu did not open" >&2
     return 1
 }
+
+# The program ($APP) on a data folder of its own under $WORK/NAME; sets DATA and APP_PID.
+# start_app NAME [SETTINGS]: two projects, the first selected, the window hidden at start unless the
+# settings say otherwise.
+start_app() {
+    DATA="$WORK/$1/orvanta"
+    mkdir -p "$DATA"
+    printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n' >"$DATA/ov.data"
+    printf '%b' "${2:-[Main]\r\nDisplayFormOnLoad=0\r\nselected=0\r\n}" >"$DATA/ovconf"
+    XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
+    APP_PID=$!
+    PIDS+=("$APP_PID")
+    wait_until 20 handles_sigterm "$APP_PID" || fail "$1: the program never became ready"
+}
+# The global hotkey, Alt+Shift+T.
+press_hotkey() { xdotool key --clearmodifiers alt+shift+t; }
+# The window manager's state of window $1 (1 normal, 3 minimised) is $2; PROBE is the path of x11_probe.
+wm_state_is() { [ "$("$PROBE" wm-state "$1")" = "$2" ]; }

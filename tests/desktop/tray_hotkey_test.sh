@@ -10,24 +10,10 @@ start_xvfb
 start_wm
 numlockx off
 
-# start_app NAME [SETTINGS]: two projects, the first selected, the window hidden at start unless the
-# settings say otherwise.
-start_app() {
-    DATA="$WORK/$1/orvanta"
-    mkdir -p "$DATA"
-    printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n' >"$DATA/ov.data"
-    printf '%b' "${2:-[Main]\r\nDisplayFormOnLoad=0\r\nselected=0\r\n}" >"$DATA/ovconf"
-    XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
-    APP_PID=$!
-    PIDS+=("$APP_PID")
-    wait_until 20 handles_sigterm "$APP_PID" || fail "$1: the program never became ready"
-}
 hidden() { ! visible; }
-press_hotkey() { xdotool key --clearmodifiers alt+shift+t; }
 main_window_shown() { [ -n "$(main_window)" ] && visible; }
 picture_is() { [ "$(icon_picture "$ICON")" = "$1" ]; }
 picture_is_not() { ! picture_is "$1"; }
-wm_state_is() { [ "$("$PROBE" wm-state "$1")" = "$2" ]; }
 closed_to_tray() { ! wm_state_is "$1" 1 && hidden; }
 num_lock_on() { "$PROBE" num-lock; }
 
