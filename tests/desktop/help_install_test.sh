@@ -63,8 +63,8 @@ end_with TERM "$APP_PID"
 cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/install.log" 2>&1 || fail "cmake --install"
 check "the desktop entry is valid" desktop-file-validate "$WORK/prefix/share/applications/org.orvanta.Orvanta.desktop"
 check "the AppStream metadata is valid" appstreamcli validate --no-net "$WORK/prefix/share/metainfo/org.orvanta.Orvanta.metainfo.xml"
-check "the icon is in the hicolor theme" [ -f "$WORK/prefix/share/icons/hicolor/scalable/apps/orvanta.svg" ] &&
-    [ -f "$WORK/prefix/share/icons/hicolor/48x48/apps/orvanta.png" ]
+check "the icon is in the hicolor theme" test -f "$WORK/prefix/share/icons/hicolor/scalable/apps/orvanta.svg" \
+    -a -f "$WORK/prefix/share/icons/hicolor/48x48/apps/orvanta.png"
 check "the manual page is installed" [ -f "$WORK/prefix/share/man/man1/orvanta.1.gz" ]
 run_from "$WORK/prefix/bin/orvanta" installed "$WORK/decoy"
 press F1
