@@ -32,6 +32,7 @@ void DataKeeper::say(const std::string& text, bool error) const {
 
 bool DataKeeper::claim() {
     if (!lock_.claim(folder_)) return false;
+    folderId_ = folderId();
     for (const std::string& warning : lock_.warnings())
         std::fprintf(stderr, "Orvanta: %s.\n", warning.c_str());
     std::fflush(stderr);
@@ -73,7 +74,11 @@ void DataKeeper::watchFolder() {
 
 void DataKeeper::openFolder() {
     setupDataFolder(fileNames_, dataHome_);
-    folderId_ = folderId();
+    // A folder removed since the claim was made again just now: it is guarded again.
+    if (folderId_)
+        ensureFolder();
+    else
+        folderId_ = folderId();
     dataFile_.emplace(fileNames_.dataFile, dataWrite_, now_);
     removeStaleTempFilesOf(fileNames_.dataFile); // left by saves that a crash cut short
     removeStaleTempFilesOf(fileNames_.configFile);

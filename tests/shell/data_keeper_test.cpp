@@ -180,6 +180,15 @@ TEST_F(KeeperTest, RemovedFolderIsMadeAgainAndStaysGuarded) {
     EXPECT_FALSE(second->claim()); // a removed folder opens no door to a second copy
 }
 
+TEST_F(KeeperTest, FolderRemovedBetweenClaimAndStartUpIsGuardedAgain) {
+    ASSERT_TRUE(keeper->claim());
+    std::filesystem::remove_all(folder());
+    start(twoProjects); // made again (by the test) before start-up opens it
+    EXPECT_TRUE(std::filesystem::exists(folder() + "/orvanta.lock"));
+    auto second = make(dir / "share");
+    EXPECT_FALSE(second->claim());
+}
+
 TEST_F(KeeperTest, RemovedFolderIsMadeAgainAtOnceWhileListening) {
     application();
     ASSERT_TRUE(keeper->claim());
