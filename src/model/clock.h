@@ -19,19 +19,35 @@ struct LocalDateTime {
     friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
 };
 
+// A moment: seconds since 1970-01-01 UTC, and the local offset from UTC at that moment, in seconds.
+struct Instant {
+    std::int64_t utc = 0;
+    std::int32_t offset = 0;
+
+    friend bool operator==(const Instant&, const Instant&) = default;
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;
     // Milliseconds on a clock that only moves forward and stands still while the machine sleeps.
     virtual std::int64_t monotonicMs() const = 0;
     virtual LocalDateTime now() const = 0;
+    // The wall clock: seconds since 1970-01-01 UTC.
+    virtual std::int64_t utcNow() const = 0;
+    // A moment with the local offset from UTC at that moment, and its local date and time.
+    virtual Instant instantAt(std::int64_t utc) const = 0;
+    virtual LocalDateTime localAt(std::int64_t utc) const = 0;
 };
 
-// The system's clocks.
+// The system's clocks and its local time zone.
 class SystemClock : public Clock {
 public:
     std::int64_t monotonicMs() const override;
     LocalDateTime now() const override;
+    std::int64_t utcNow() const override;
+    Instant instantAt(std::int64_t utc) const override;
+    LocalDateTime localAt(std::int64_t utc) const override;
 };
 
 } // namespace orvanta

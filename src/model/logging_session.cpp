@@ -45,8 +45,14 @@ void LoggingSession::showElapsed() {
 
 void LoggingSession::start(int row) {
     if (logging_ || row < 0 || static_cast<std::size_t>(row) >= projects_.size()) return;
+    const projectDef& project = projects_[static_cast<std::size_t>(row)];
     startTime_ = clock_.now();
     startMs_ = clock_.monotonicMs();
+    startInstant_ = clock_.instantAt(clock_.utcNow());
+    sessionName_ = newSessionName();
+    usedBefore_ = project.used;
+    view_.keep({startInstant_.utc, RecordKind::Start, sessionName_, startInstant_, std::nullopt, 0,
+                usedBefore_, project.title});
     view_.setClockColours(true);
     view_.scheduleTick(1000);
     activeProject_ = row;
@@ -72,6 +78,7 @@ void LoggingSession::stop() {
     view_.setStopEnabled(false);
     view_.setDeleteEnabled(true);
     projectDef& active = projects_[static_cast<std::size_t>(activeProject_)];
+    const std::int32_t before = active.used;
     active.used = saturatingAdd(active.used, elapsed_);
     active.sessions = saturatingAdd(active.sessions, 1);
     view_.setRowActive(activeProject_, false);
@@ -81,6 +88,21 @@ void LoggingSession::stop() {
     view_.setClockColours(false);
     view_.setTrayLogging(false);
     view_.tableChanged();
+    // After the save: a crash before this line leaves a session that the next start closes with the
+    // seconds the save booked.
+    const Instant end = clock_.instantAt(std::max(startInstant_.utc, clock_.utcNow()));
+    view_.keep({end.utc, RecordKind::End, sessionName_, startInstant_, end, active.used - before,
+                std::nullopt, active.title});
+}
+
+void LoggingSession::moveStart(std::int64_t utc) {
+    if (!logging_ || utc >= startInstant_.utc) return;
+    startMs_ -= (startInstant_.utc - utc) * 1000;
+    startInstant_ = clock_.instantAt(utc);
+    startTime_ = clock_.localAt(utc);
+    view_.setTimeInfo("Active since " + texts_.timeText(startTime_));
+    view_.setStatusText("Running since " + dateTimeText(texts_, startTime_));
+    tick();
 }
 
 void LoggingSession::tick() {

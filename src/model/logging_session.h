@@ -3,6 +3,7 @@
 // decides; the window carries out its effects through SessionView.
 
 #include "model/clock.h"
+#include "model/journal.h"
 #include "model/project.h"
 #include "model/time_texts.h"
 
@@ -29,6 +30,9 @@ public:
     virtual void tableChanged() = 0; // a stop booked its seconds: the table is no longer what is saved
     virtual void scheduleTick(std::int64_t delayMs) = 0; // one tick after the delay; replaces any other
     virtual void cancelTick() = 0;
+    // The journal keeps a record of the session: its start, and its end once the stop is booked and the
+    // table saved. A record that cannot be written is the view's to report; the session goes on.
+    virtual void keep(const JournalRecord& record) = 0;
 };
 
 class LoggingSession {
@@ -52,6 +56,15 @@ public:
     int activeProject() const { return activeProject_; }
     std::int32_t elapsed() const { return elapsed_; }
     const LocalDateTime& startTime() const { return startTime_; }
+    // The running session's name in the journal, its start, and its project's `used` before it began.
+    const std::string& sessionName() const { return sessionName_; }
+    const Instant& startInstant() const { return startInstant_; }
+    std::int32_t usedBefore() const { return usedBefore_; }
+    // A mend changed the running project's `used` by hand: the journal's base for it moves along.
+    void setUsedBefore(std::int32_t used) { usedBefore_ = used; }
+    // The running session began earlier than it was started (`utc`, before its start): its seconds so
+    // far and the texts of its start follow.
+    void moveStart(std::int64_t utc);
 
     // The whole seconds of the running session on the monotonic clock, up to 2147483647.
     std::int32_t secondsSoFar() const;
@@ -74,7 +87,10 @@ private:
     int activeProject_ = 0;
     std::int32_t elapsed_ = 0;
     LocalDateTime startTime_;
-    std::int64_t startMs_ = 0;       // monotonic time of the start
+    std::int64_t startMs_ = 0; // monotonic time of the start
+    Instant startInstant_;
+    std::string sessionName_;
+    std::int32_t usedBefore_ = 0;
     std::int32_t shownSeconds_ = -1; // what the clock shows, so that each value is shown once
 };
 

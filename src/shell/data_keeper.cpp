@@ -80,6 +80,7 @@ void DataKeeper::openFolder() {
     else
         folderId_ = folderId();
     dataFile_.emplace(fileNames_.dataFile, dataWrite_, now_);
+    journal_.emplace(folder_, machineName());
     removeStaleTempFilesOf(fileNames_.dataFile); // left by saves that a crash cut short
     removeStaleTempFilesOf(fileNames_.configFile);
     watchFolder();
@@ -142,6 +143,33 @@ void DataKeeper::saveChanges(const Projects& projects, const std::optional<Recor
             lastSaveError_ = e.code();
             say(withFullStop(e.what()), true);
         }
+    }
+}
+
+void DataKeeper::append(const JournalRecord& record) {
+    if (!journal_) throw IOError(ioc::PathNotFound);
+    ensureFolder();
+    journal_->append(record);
+}
+
+JournalReading DataKeeper::readAll() const {
+    return journal_ ? journal_->readAll() : JournalReading{};
+}
+
+JournalReading DataKeeper::readOwn() const {
+    return journal_ ? journal_->readOwn() : JournalReading{};
+}
+
+void DataKeeper::keepSessionRecord(const JournalRecord& record) {
+    if (!journal_) return;
+    try {
+        append(record);
+        lastJournalError_ = 0;
+    } catch (const IOError& e) {
+        if (std::exchange(lastJournalError_, e.code()) != e.code())
+            say("The session could not be written to " + fileNameOf(journal_->path()) + ": " +
+                    withFullStop(e.what()),
+                true);
     }
 }
 

@@ -3,6 +3,8 @@
 // was last reported. It needs no window: the window tells it that the table changed, that a minute is
 // due and that the program ends, and tells the user what the keeper has to say.
 
+#include "model/history.h"
+#include "model/journal_file.h"
 #include "model/project_file.h"
 #include "model/settings.h"
 #include "shell/SHFolder.h"
@@ -20,7 +22,7 @@ class QFileSystemWatcher;
 
 namespace orvanta {
 
-class DataKeeper : public QObject {
+class DataKeeper : public QObject, public JournalStore {
     Q_OBJECT
 public:
     // `dataHome` is the user's data folder, in which the program's own folder lives. `dataWrite` stands
@@ -82,6 +84,14 @@ public:
 
     const FileNames& fileNames() const { return fileNames_; }
 
+    // The journal of sessions (JournalStore), once the data folder is found: this machine's file in it,
+    // and every machine's for reading. Before that, nothing is read and an append fails with IOError 3.
+    void append(const JournalRecord& record) override;
+    JournalReading readAll() const override;
+    JournalReading readOwn() const override;
+    // A session's record for the journal; a failure is told once per cause, the session goes on.
+    void keepSessionRecord(const JournalRecord& record);
+
 signals:
     void showRequested();
 
@@ -110,11 +120,13 @@ private:
     std::unique_ptr<QFileSystemWatcher> watcher_;
     FileNames fileNames_;
     std::optional<ProjectFile> dataFile_; // set once the data folder is found
-    std::optional<FolderId> folderId_;    // the data folder that the lock in it guards
-    bool settingsOurs_ = false;           // read at start-up or confirmed in the dialog: may be written
-    bool owed_ = false;                   // the table differs from the data file: a save is owed
-    int lastSaveError_ = 0;         // the cause of the failed save last told, 0 after a save went through
-    bool sharedFolderTold_ = false; // another copy took the folder made again: told once
+    std::optional<JournalFile> journal_;  // likewise
+    int lastJournalError_ = 0;         // the cause of the failed append last told, 0 after one went through
+    std::optional<FolderId> folderId_; // the data folder that the lock in it guards
+    bool settingsOurs_ = false;        // read at start-up or confirmed in the dialog: may be written
+    bool owed_ = false;                // the table differs from the data file: a save is owed
+    int lastSaveError_ = 0;            // the cause of the failed save last told, 0 after a save went through
+    bool sharedFolderTold_ = false;    // another copy took the folder made again: told once
 };
 
 } // namespace orvanta

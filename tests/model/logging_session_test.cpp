@@ -46,6 +46,11 @@ public:
     }
     void scheduleTick(std::int64_t delayMs) override { tickDue = delayMs, ++effects; }
     void cancelTick() override { tickDue = -1, ++effects; }
+    void keep(const JournalRecord& record) override {
+        kept.push_back(record);
+        keptAfterSaves.push_back(tableChangesSaw.size());
+        ++effects;
+    }
 
     bool goEnabled = true, stopEnabled = false, deleteEnabled = true, clockRunning = false,
          trayLogging = false;
@@ -53,9 +58,11 @@ public:
     std::int64_t tickDue = -1; // the pending tick's delay, -1 for none
     std::vector<std::string> rows;
     std::vector<std::string> clockTexts;
-    Projects infoLabelsSaw;                // the table when the info lines were last updated
-    std::vector<Projects> tableChangesSaw; // the table at each "the table changed"
-    int effects = 0;                       // how many effects there were
+    Projects infoLabelsSaw;                  // the table when the info lines were last updated
+    std::vector<Projects> tableChangesSaw;   // the table at each "the table changed"
+    std::vector<JournalRecord> kept;         // the journal's records
+    std::vector<std::size_t> keptAfterSaves; // for each record, how many table changes came before it
+    int effects = 0;                         // how many effects there were
 
 private:
     const Projects& projects_;
@@ -246,6 +253,53 @@ TEST_F(SessionTest, SumsStopAtTheLargestValue) {
     runSeconds(10);
     session.toggle(0);
     EXPECT_EQ(projects[0], (projectDef{"A", 0, INT_MAX, INT_MAX}));
+    // The journal counts what the table booked, not the session's seconds.
+    ASSERT_EQ(view.kept.size(), 2u);
+    EXPECT_EQ(view.kept[1].seconds, 5);
+}
+
+TEST_F(SessionTest, JournalKeepsTheStartFirstAndTheEndAfterTheSave) {
+    clock.setZoneOffset(3600);
+    session.switchTo(0); // 09:00:00 local, 08:00:00 UTC
+    ASSERT_EQ(view.kept.size(), 1u);
+    const JournalRecord start = view.kept[0];
+    EXPECT_EQ(start.kind, RecordKind::Start);
+    EXPECT_EQ(isoLocal(start.start), "2026-12-16T09:00:00+01:00");
+    EXPECT_EQ(start.before, 5400);
+    EXPECT_EQ(start.title, "A");
+    EXPECT_FALSE(start.end);
+
+    runSeconds(90);
+    clock.advance(400);
+    session.switchTo(1); // the switch ends A's session and starts B's
+    ASSERT_EQ(view.kept.size(), 3u);
+    const JournalRecord end = view.kept[1];
+    EXPECT_EQ(end.kind, RecordKind::End);
+    EXPECT_EQ(end.session, start.session);
+    EXPECT_EQ(end.start, start.start);
+    EXPECT_EQ(isoLocal(*end.end), "2026-12-16T09:01:30+01:00");
+    EXPECT_EQ(end.seconds, 90);
+    EXPECT_EQ(view.keptAfterSaves[1], 1u) << "the end is kept after the table with its seconds was saved";
+    EXPECT_EQ(view.kept[2].kind, RecordKind::Start);
+    EXPECT_EQ(view.kept[2].title, "B");
+    EXPECT_NE(view.kept[2].session, start.session);
+}
+
+TEST_F(SessionTest, EarlierStartCountsFromThereAndLaterOnesAreIgnored) {
+    session.switchTo(0);
+    runSeconds(10);
+    const std::int64_t started = session.startInstant().utc;
+    session.moveStart(started + 5); // later: nothing
+    EXPECT_EQ(session.startInstant().utc, started);
+    session.moveStart(started - 600);
+    EXPECT_EQ(session.secondsSoFar(), 610);
+    EXPECT_EQ(view.clockTexts.back(), " 0:10:10");
+    EXPECT_EQ(view.timeInfo, "Active since 08:50:00");
+    EXPECT_EQ(view.status, "Running since 2026-12-16 08:50:00");
+    session.stop();
+    EXPECT_EQ(projects[0].used, 5400 + 610);
+    EXPECT_EQ(view.kept.back().start.utc, started - 600);
+    EXPECT_EQ(view.kept.back().seconds, 610);
 }
 
 TEST_F(SessionTest, GoRuleLeavesGoAloneWhenIdle) {

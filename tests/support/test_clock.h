@@ -15,6 +15,12 @@ class TestClock : public Clock {
 public:
     std::int64_t monotonicMs() const override { return monotonic_; }
     LocalDateTime now() const override {
+        LocalDateTime moment = localAt(utcNow());
+        moment.millisecond = static_cast<int>((local_.millisecond + offsetMs_) % 1000);
+        return moment;
+    }
+    // The local time set is `zoneOffset` seconds ahead of UTC (none unless set).
+    std::int64_t utcNow() const override {
         std::tm t{};
         t.tm_year = local_.year - 1900;
         t.tm_mon = local_.month - 1;
@@ -22,16 +28,20 @@ public:
         t.tm_hour = local_.hour;
         t.tm_min = local_.minute;
         t.tm_sec = local_.second;
-        const std::time_t base = ::timegm(&t) + (local_.millisecond + offsetMs_) / 1000;
+        return ::timegm(&t) + (local_.millisecond + offsetMs_) / 1000 - zoneOffset_;
+    }
+    Instant instantAt(std::int64_t utc) const override { return {utc, zoneOffset_}; }
+    LocalDateTime localAt(std::int64_t utc) const override {
+        const std::time_t local = static_cast<std::time_t>(utc + zoneOffset_);
         std::tm moved{};
-        ::gmtime_r(&base, &moved);
+        ::gmtime_r(&local, &moved);
         return {moved.tm_year + 1900,
                 moved.tm_mon + 1,
                 moved.tm_mday,
                 moved.tm_hour,
                 moved.tm_min,
                 moved.tm_sec,
-                static_cast<int>((local_.millisecond + offsetMs_) % 1000)};
+                0};
     }
 
     // Sets the wall clock; the monotonic clock stays where it is.
@@ -39,6 +49,8 @@ public:
         local_ = moment;
         offsetMs_ = 0;
     }
+    // The local time's offset from UTC, in seconds; the local time set stays as it is.
+    void setZoneOffset(std::int32_t seconds) { zoneOffset_ = seconds; }
     // Moves both clocks forward.
     void advance(std::int64_t ms) {
         monotonic_ += ms;
@@ -49,6 +61,7 @@ private:
     std::int64_t monotonic_ = 1'000'000;
     LocalDateTime local_{2026, 12, 16, 9, 0, 0, 0};
     std::int64_t offsetMs_ = 0;
+    std::int32_t zoneOffset_ = 0;
 };
 
 // Moment texts in one fixed form: "2026-12-16" and "09:05:07".

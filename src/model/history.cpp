@@ -1,0 +1,200 @@
+#include "model/history.h"
+
+#include "model/title_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace orvanta {
+
+std::optional<std::size_t> rowOfTitle(const Projects& projects, const std::string& title) {
+    const auto found = std::find_if(projects.begin(), projects.end(),
+                                    [&](const projectDef& project) { return project.title == title; });
+    if (found == projects.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - projects.begin());
+}
+
+namespace {
+
+std::int32_t clampedSeconds(std::int64_t seconds) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string quoted(const std::string& title) {
+    return "\"" + titleForDisplay(title) + "\"";
+}
+
+} // namespace
+
+History::History(Projects& projects, LoggingSession& session, JournalStore& journal, const Clock& clock,
+                 std::function<void()> tableChanged)
+    : projects_(projects), session_(session), journal_(journal), clock_(clock),
+      tableChanged_(std::move(tableChanged)) {}
+
+std::int64_t History::now() const {
+    return clock_.utcNow();
+}
+
+void History::closeCutSessions() {
+    const JournalReading own = journal_.readOwn();
+    for (const Session& open : replay(own.records)) {
+        if (open.end) continue;
+        // The minute saves booked the session's seconds so far onto its project's `used`.
+        const std::optional<std::size_t> row = rowOfTitle(projects_, open.title);
+        const std::int64_t booked =
+            row && open.before ? std::int64_t{projects_[*row].used} - *open.before : 0;
+        const std::int32_t seconds = clampedSeconds(booked);
+        const Instant end = clock_.instantAt(open.start.utc + seconds);
+        journal_.append(
+            {now(), RecordKind::Cut, open.name, open.start, end, seconds, open.before, open.title});
+    }
+}
+
+std::vector<Session> History::sessions() {
+    JournalReading reading = journal_.readAll();
+    skipped_ = std::move(reading.skipped);
+    sessions_ = replay(std::move(reading.records));
+    if (session_.logging()) {
+        // The running session with its seconds so far, also when its start could not be written.
+        const auto running = std::find_if(sessions_.begin(), sessions_.end(),
+                                          [&](const Session& s) { return s.name == session_.sessionName(); });
+        Session current{
+            session_.sessionName(),  projects_[static_cast<std::size_t>(session_.activeProject())].title,
+            session_.startInstant(), std::nullopt,
+            session_.secondsSoFar(), session_.usedBefore()};
+        if (running != sessions_.end()) {
+            current.mended = running->mended;
+            *running = current;
+        } else {
+            sessions_.insert(std::upper_bound(sessions_.begin(), sessions_.end(), current,
+                                              [](const Session& a, const Session& b) {
+                                                  return a.start.utc < b.start.utc;
+                                              }),
+                             current);
+        }
+    }
+    return sessions_;
+}
+
+std::optional<Session> History::find(const std::string& name) {
+    sessions();
+    const auto found =
+        std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.name == name; });
+    if (found == sessions_.end()) return std::nullopt;
+    return *found;
+}
+
+std::string History::refusal(const std::string* title, std::int64_t start, std::optional<std::int64_t> end,
+                             const std::string* replacing) {
+    if (title && !rowOfTitle(projects_, *title))
+        return "There is no project " + quoted(*title) + " in the list.";
+    if (end && *end <= start) return "The end of a session must come after its start.";
+    if (start > now() || (end && *end > now())) return "A session cannot lie in the future.";
+    const std::int64_t to = end ? *end : now();
+    for (const Session& other : sessions_) {
+        if (replacing && other.name == *replacing) continue;
+        const std::int64_t otherTo = other.end ? other.end->utc : now();
+        if (start < otherTo && other.start.utc < to) {
+            const auto text = [&](std::int64_t utc) {
+                const LocalDateTime t = clock_.localAt(utc);
+                char buffer[32];
+                std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                              t.hour, t.minute, t.second);
+                return std::string(buffer);
+            };
+            return "It would overlap the session of " + quoted(other.title) + " from " +
+                   text(other.start.utc) +
+                   (other.end ? " to " + text(other.end->utc) : std::string(", which is still running")) +
+                   ".";
+        }
+    }
+    return {};
+}
+
+// Books a difference of `seconds` and `sessions` onto the project titled `title`, if the table still has
+// it. The running session's base moves along, so that a crash still closes it with its own seconds.
+void History::book(const std::string& title, std::int64_t seconds, std::int32_t sessions) {
+    const std::optional<std::size_t> row = rowOfTitle(projects_, title);
+    if (!row) return;
+    projectDef& project = projects_[*row];
+    const std::int32_t before = project.used;
+    project.used = saturatingAdd(project.used, static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                                   seconds, std::numeric_limits<std::int32_t>::min(),
+                                                   std::numeric_limits<std::int32_t>::max())));
+    project.sessions = saturatingAdd(project.sessions, sessions);
+    if (session_.logging() && static_cast<std::size_t>(session_.activeProject()) == *row &&
+        project.used != before) {
+        session_.setUsedBefore(saturatingAdd(session_.usedBefore(), project.used - before));
+        keepRunning();
+    }
+}
+
+void History::keepRunning() {
+    const projectDef& project = projects_[static_cast<std::size_t>(session_.activeProject())];
+    journal_.append({now(), RecordKind::Change, session_.sessionName(), session_.startInstant(), std::nullopt,
+                     0, session_.usedBefore(), project.title});
+}
+
+std::string History::add(const std::string& title, std::int64_t start, std::int64_t end) {
+    sessions();
+    if (std::string why = refusal(&title, start, end, nullptr); !why.empty()) return why;
+    const std::int32_t seconds = clampedSeconds(end - start);
+    journal_.append({now(), RecordKind::Add, newSessionName(), clock_.instantAt(start), clock_.instantAt(end),
+                     seconds, std::nullopt, title});
+    book(title, seconds, 1);
+    tableChanged_();
+    return {};
+}
+
+std::string History::change(const std::string& name, const std::string& title, std::int64_t start,
+                            std::optional<std::int64_t> end) {
+    const std::optional<Session> old = find(name);
+    if (!old) return "That session is no longer in the journal.";
+    const bool runningHere = session_.logging() && name == session_.sessionName();
+    if (runningHere) {
+        if (end) return "A running session has no end yet; stop it first.";
+        if (title != old->title) return "The project of a running session cannot be changed; stop it first.";
+        if (start > old->start.utc) return "A running session can only be given an earlier start.";
+        if (std::string why = refusal(nullptr, start, std::nullopt, &name); !why.empty()) return why;
+        if (start == old->start.utc) return {};
+        const Instant moved = clock_.instantAt(start);
+        journal_.append(
+            {now(), RecordKind::Change, name, moved, std::nullopt, 0, session_.usedBefore(), title});
+        session_.moveStart(start);
+        tableChanged_();
+        return {};
+    }
+    if (!old->end) return "That session is still running on another computer.";
+    if (!end) return "A session that ended needs an end.";
+    if (std::string why = refusal(&title, start, end, &name); !why.empty()) return why;
+    // Moved in time, it counts its new span; given only another project, it keeps its seconds.
+    const bool moved = start != old->start.utc || *end != old->end->utc;
+    const std::int32_t seconds = moved ? clampedSeconds(*end - start) : old->seconds;
+    journal_.append({now(), RecordKind::Change, name, moved ? clock_.instantAt(start) : old->start,
+                     moved ? clock_.instantAt(*end) : *old->end, seconds, std::nullopt, title});
+    if (title == old->title) {
+        book(title, std::int64_t{seconds} - old->seconds, 0);
+    } else {
+        book(old->title, -std::int64_t{old->seconds}, -1);
+        book(title, seconds, 1);
+    }
+    tableChanged_();
+    return {};
+}
+
+std::string History::remove(const std::string& name) {
+    const std::optional<Session> old = find(name);
+    if (!old) return "That session is no longer in the journal.";
+    if (session_.logging() && name == session_.sessionName())
+        return "A running session cannot be deleted; stop it first.";
+    if (!old->end) return "That session is still running on another computer.";
+    journal_.append(
+        {now(), RecordKind::Delete, name, old->start, old->end, old->seconds, std::nullopt, old->title});
+    book(old->title, -std::int64_t{old->seconds}, -1);
+    tableChanged_();
+    return {};
+}
+
+} // namespace orvanta

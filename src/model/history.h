@@ -1,0 +1,89 @@
+#pragma once
+// The history of sessions: what the journal holds, the running session with its seconds so far, and the
+// mends a user makes by hand. Every mend changes the project table by exactly its difference and is kept
+// in the journal as a record of its own, so the original stays readable.
+
+#include "model/clock.h"
+#include "model/journal.h"
+#include "model/logging_session.h"
+#include "model/project.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+
+// What the journal files hold, for reading.
+struct JournalReading {
+    std::vector<JournalRecord> records;
+    // The lines that were skipped, each "<file> line <n>", in the order read.
+    std::vector<std::string> skipped;
+};
+
+// The journal files of the data folder.
+class JournalStore {
+public:
+    virtual ~JournalStore() = default;
+    // Appends one record to this machine's journal and flushes it to disk; IOError when it cannot.
+    virtual void append(const JournalRecord& record) = 0;
+    // Every machine's records, or only this machine's.
+    virtual JournalReading readAll() const = 0;
+    virtual JournalReading readOwn() const = 0;
+};
+
+class History {
+public:
+    // `tableChanged` is called after a mend changed the table, which must then be saved.
+    History(Projects& projects, LoggingSession& session, JournalStore& journal, const Clock& clock,
+            std::function<void()> tableChanged);
+
+    // Start-up, once the table is loaded: this machine's sessions that were still running when the
+    // program was cut off (a crash, SIGKILL, a lost X server) are closed with the seconds the minute
+    // saves booked to their project, and marked as cut. IOError when the journal cannot be written.
+    void closeCutSessions();
+
+    // Every session of every machine's journal, sorted by start; the running session with its seconds
+    // so far. The lines that could not be read are in skipped() afterwards.
+    std::vector<Session> sessions();
+    const std::vector<std::string>& skipped() const { return skipped_; }
+    // The project table, whose titles a mend may name.
+    const Projects& projects() const { return projects_; }
+    const Clock& clock() const { return clock_; }
+
+    // Mends; `now` is the wall clock in UTC seconds. Each returns why it was refused, in a plain
+    // sentence, or an empty text when it was made. A refused mend changes nothing. IOError when the
+    // journal cannot be written (then nothing changed either).
+    //   add     a session by hand on the project titled `title` (the first of that title), from `start`
+    //           to `end`;
+    //   change  the session `name`: its project, start and end; the running session may only be given an
+    //           earlier start (`end` none);
+    //   remove  the session `name`; not the running one.
+    std::string add(const std::string& title, std::int64_t start, std::int64_t end);
+    std::string change(const std::string& name, const std::string& title, std::int64_t start,
+                       std::optional<std::int64_t> end);
+    std::string remove(const std::string& name);
+
+private:
+    std::optional<Session> find(const std::string& name);
+    std::string refusal(const std::string* title, std::int64_t start, std::optional<std::int64_t> end,
+                        const std::string* replacing);
+    std::int64_t now() const;
+    void book(const std::string& title, std::int64_t seconds, std::int32_t sessions);
+    void keepRunning(); // the running session's record with its base now
+
+    Projects& projects_;
+    LoggingSession& session_;
+    JournalStore& journal_;
+    const Clock& clock_;
+    std::function<void()> tableChanged_;
+    std::vector<std::string> skipped_;
+    std::vector<Session> sessions_; // as last read
+};
+
+// The row of the first project titled `title`; none when the table has none.
+std::optional<std::size_t> rowOfTitle(const Projects& projects, const std::string& title);
+
+} // namespace orvanta

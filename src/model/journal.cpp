@@ -1,0 +1,307 @@
+#include "model/journal.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <unordered_map>
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kindNames = {"start", "end", "cut", "add", "change", "delete"};
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+struct Civil {
+    std::int64_t year;
+    int month, day, hour, minute, second;
+};
+
+Civil civilFromSeconds(std::int64_t seconds) {
+    std::int64_t days = seconds / 86400;
+    std::int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yearOfEra + era * 400 + (month <= 2),
+            month,
+            day,
+            static_cast<int>(rest / 3600),
+            static_cast<int>(rest / 60 % 60),
+            static_cast<int>(rest % 60)};
+}
+
+std::string isoDateTime(std::int64_t seconds) {
+    const Civil c = civilFromSeconds(seconds);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d", static_cast<long long>(c.year),
+                  c.month, c.day, c.hour, c.minute, c.second);
+    return text;
+}
+
+int daysInMonth(std::int64_t year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// `count` decimal digits at `at`; -1 when any is not a digit.
+int digits(std::string_view text, std::size_t at, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char c = text[at + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" at the start of `text` (at least 19 bytes) as seconds since 1970 of that
+// calendar time; none when it is not one.
+std::optional<std::int64_t> parseDateTime(std::string_view text) {
+    const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') return {};
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59 || day > daysInMonth(year, month))
+        return {};
+    return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+std::optional<std::int64_t> parseUtc(std::string_view text) {
+    if (text.size() != 20 || text[19] != 'Z') return {};
+    return parseDateTime(text);
+}
+
+std::optional<Instant> parseLocal(std::string_view text) {
+    if (text.size() != 25 || (text[19] != '+' && text[19] != '-') || text[22] != ':') return {};
+    const std::optional<std::int64_t> local = parseDateTime(text);
+    const int hours = digits(text, 20, 2), minutes = digits(text, 23, 2);
+    if (!local || hours < 0 || hours > 18 || minutes < 0 || minutes > 59) return {};
+    const std::int32_t offset = (text[19] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    return Instant{*local - offset, offset};
+}
+
+template <typename Int> std::optional<Int> parseInteger(std::string_view text) {
+    Int value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return {};
+    return value;
+}
+
+std::string escapedTitle(std::string_view title) {
+    std::string out;
+    out.reserve(title.size());
+    for (const char c : title) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescapedTitle(std::string_view text) {
+    if (text.find('\\') == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) return {};
+        switch (text[i]) {
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        default:
+            return {};
+        }
+    }
+    return out;
+}
+
+bool isSessionName(std::string_view text) {
+    return text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+} // namespace
+
+std::string isoLocal(const Instant& moment) {
+    const std::int32_t offset = moment.offset < 0 ? -moment.offset : moment.offset;
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", moment.offset < 0 ? '-' : '+', offset / 3600,
+                  offset / 60 % 60);
+    return isoDateTime(moment.utc + moment.offset) + zone;
+}
+
+std::string isoUtc(std::int64_t utcSeconds) {
+    return isoDateTime(utcSeconds) + "Z";
+}
+
+std::string formatRecord(const JournalRecord& record) {
+    std::string line = isoUtc(record.written);
+    line += '\t';
+    line += kindNames[static_cast<std::size_t>(record.kind)];
+    line += '\t';
+    line += record.session;
+    line += '\t';
+    line += isoLocal(record.start);
+    line += '\t';
+    if (record.end) line += isoLocal(*record.end);
+    line += '\t';
+    line += std::to_string(record.seconds);
+    line += '\t';
+    if (record.before) line += std::to_string(*record.before);
+    line += '\t';
+    line += escapedTitle(record.title);
+    line += '\n';
+    return line;
+}
+
+std::optional<JournalRecord> parseRecord(std::string_view line) {
+    std::array<std::string_view, 8> fields;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t tab = i + 1 < fields.size() ? line.find('\t', from) : line.size();
+        if (tab == std::string_view::npos) return {};
+        fields[i] = line.substr(from, tab - from);
+        from = tab + 1;
+    }
+    if (fields[7].find('\t') != std::string_view::npos) return {};
+
+    JournalRecord record;
+    const auto written = parseUtc(fields[0]);
+    const auto kind = std::find(kindNames.begin(), kindNames.end(), fields[1]);
+    const auto start = parseLocal(fields[3]);
+    const auto seconds = parseInteger<std::int32_t>(fields[5]);
+    auto title = unescapedTitle(fields[7]);
+    if (!written || kind == kindNames.end() || !isSessionName(fields[2]) || !start || !seconds ||
+        *seconds < 0 || !title)
+        return {};
+    record.written = *written;
+    record.kind = static_cast<RecordKind>(kind - kindNames.begin());
+    record.session = fields[2];
+    record.start = *start;
+    record.seconds = *seconds;
+    record.title = std::move(*title);
+    if (!fields[4].empty()) {
+        record.end = parseLocal(fields[4]);
+        if (!record.end || record.end->utc < record.start.utc) return {};
+    }
+    if (!fields[6].empty()) {
+        record.before = parseInteger<std::int32_t>(fields[6]);
+        if (!record.before) return {};
+    }
+    // A session that ended has an end; the start of one has none, and says what its project had before.
+    const bool ended =
+        record.kind == RecordKind::End || record.kind == RecordKind::Cut || record.kind == RecordKind::Add;
+    if ((ended && !record.end) || (record.kind == RecordKind::Start && (record.end || !record.before)))
+        return {};
+    return record;
+}
+
+std::string newSessionName() {
+    static thread_local std::mt19937_64 generator{[] {
+        std::random_device source;
+        return (std::uint64_t{source()} << 32) ^ source();
+    }()};
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(generator()));
+    return name;
+}
+
+std::vector<Session> replay(std::vector<JournalRecord> records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const JournalRecord& a, const JournalRecord& b) { return a.written < b.written; });
+    std::vector<Session> sessions;
+    std::vector<bool> deleted;
+    std::unordered_map<std::string, std::size_t> byName;
+    byName.reserve(records.size());
+    for (JournalRecord& record : records) {
+        const auto [at, isNew] = byName.try_emplace(record.session, sessions.size());
+        if (isNew) {
+            sessions.push_back({});
+            deleted.push_back(false);
+        }
+        Session& session = sessions[at->second];
+        if (record.kind == RecordKind::Delete) {
+            deleted[at->second] = true;
+            continue;
+        }
+        deleted[at->second] = false;
+        session.name = record.session;
+        session.title = std::move(record.title);
+        session.start = record.start;
+        session.end = record.end;
+        session.seconds = record.seconds;
+        session.before = record.before;
+        session.cut = session.cut || record.kind == RecordKind::Cut;
+        session.mended =
+            session.mended || record.kind == RecordKind::Add || record.kind == RecordKind::Change;
+    }
+    std::vector<Session> kept;
+    kept.reserve(sessions.size());
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        if (!deleted[i]) kept.push_back(std::move(sessions[i]));
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Session& a, const Session& b) { return a.start.utc < b.start.utc; });
+    return kept;
+}
+
+std::int64_t secondsWithin(const Session& session, const Period& period, std::int64_t now) {
+    const std::int64_t from = session.start.utc;
+    const std::int64_t to = std::max(from, session.end ? session.end->utc : now);
+    if (to == from) return from >= period.from && from < period.to ? session.seconds : 0;
+    const std::int64_t overlap = std::min(to, period.to) - std::max(from, period.from);
+    if (overlap <= 0) return 0;
+    if (overlap >= to - from) return session.seconds;
+    return session.seconds * overlap / (to - from);
+}
+
+} // namespace orvanta

@@ -1,0 +1,92 @@
+#pragma once
+// The journal: every session kept as plain text, one line per record, appended and never rewritten.
+// Each machine appends to a file of its own in the data folder, so that a folder kept in step between
+// machines by a file-sync tool never gets a conflicted journal; readers read all of them.
+//
+// A line is eight fields separated by TAB and ends in LF:
+//   written  kind  session  start  end  seconds  before  title
+//   written  the moment the record was written, UTC: 2026-12-16T09:10:00Z
+//   kind     start, end, cut (a session cut off by a crash, closed at the next start with the seconds the
+//            minute saves had booked), add (a session added by hand), change (a session mended by hand:
+//            its new start, end, seconds and project), delete (a session removed by hand)
+//   session  the session's name, 16 hexadecimal digits; later records of the same session replace it
+//   start    local time with its offset from UTC: 2026-12-16T10:10:00+01:00
+//   end      the same form; empty while the session runs
+//   seconds  the seconds booked to the project's `used` (a session's seconds; on the running session 0)
+//   before   the project's `used` before the session began (start records; the running session's
+//            change records), else empty
+//   title    the project's title, its bytes as they are, with backslash, TAB, CR and LF written as
+//            \\, \t, \r and \n
+// The first line of a file names the fields; a line that is not a record is skipped.
+
+#include "model/clock.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+// "2026-12-16T10:10:00+01:00" (the offset "+00:00" in UTC).
+std::string isoLocal(const Instant& moment);
+// "2026-12-16T09:10:00Z".
+std::string isoUtc(std::int64_t utcSeconds);
+
+enum class RecordKind { Start, End, Cut, Add, Change, Delete };
+
+struct JournalRecord {
+    std::int64_t written = 0; // UTC seconds
+    RecordKind kind = RecordKind::Start;
+    std::string session;
+    Instant start;
+    std::optional<Instant> end;
+    std::int32_t seconds = 0;
+    std::optional<std::int32_t> before;
+    std::string title; // bytes
+
+    friend bool operator==(const JournalRecord&, const JournalRecord&) = default;
+};
+
+// The first line of every journal file.
+inline constexpr std::string_view journalHeader =
+    "written\tkind\tsession\tstart\tend\tseconds\tbefore\ttitle\n";
+
+// One record as its line, ending in LF.
+std::string formatRecord(const JournalRecord& record);
+// The record of one line (without its LF); none for the header, a damaged or a foreign line.
+std::optional<JournalRecord> parseRecord(std::string_view line);
+
+// A new session name: 16 hexadecimal digits from the system's random source.
+std::string newSessionName();
+
+// A session as the journal holds it after every record of it is read.
+struct Session {
+    std::string name;
+    std::string title; // bytes
+    Instant start;
+    std::optional<Instant> end; // none: running (here or on another machine)
+    std::int32_t seconds = 0;   // booked; for a running one, its seconds so far
+    std::optional<std::int32_t> before;
+    bool cut = false;    // cut off by a crash and closed at a later start
+    bool mended = false; // changed or added by hand
+
+    friend bool operator==(const Session&, const Session&) = default;
+};
+
+// The sessions that `records` leave: each session as its last record (by `written`, then in the order
+// given) has it; deleted ones left out. Sorted by start.
+std::vector<Session> replay(std::vector<JournalRecord> records);
+
+// A span of time [from, to) in UTC seconds.
+struct Period {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
+// The part of a session's seconds that falls into `period`: all of them when the session lies within
+// it, else the share of its span that does (a running session's span ends at `now`).
+std::int64_t secondsWithin(const Session& session, const Period& period, std::int64_t now);
+
+} // namespace orvanta

@@ -1,0 +1,46 @@
+#pragma once
+// The journal files in the data folder: "journal-<machine>.tsv", one for each machine that keeps the
+// folder, so that a file-sync tool never has two writers of one file. This machine appends to its own
+// and reads all of them.
+
+#include "model/history.h"
+
+#include <string>
+#include <string_view>
+
+namespace orvanta {
+
+// This machine's name as its journal file carries it: the host name, with every byte but letters,
+// digits, '.', '-' and '_' made '_'; "localhost" when there is none.
+std::string machineName();
+// "journal-<machine>.tsv".
+std::string journalFileName(const std::string& machine);
+
+// Adds the records of one journal file's text to `into`; each line that is not a record (but the
+// header) is skipped and named "<name> line <n>".
+void readJournalText(std::string_view text, const std::string& name, JournalReading& into);
+
+class JournalFile : public JournalStore {
+public:
+    JournalFile(std::string folder, std::string machine);
+    const std::string& path() const { return path_; }
+
+    // Appends the record's line in one write and flushes the file to disk. A new file gets the header
+    // line first, with mode 0600; a file whose last line a crash cut short gets a line end first, so
+    // that the cut line stays one damaged line. IOError when the file cannot be written, or is not a
+    // regular file (5).
+    void append(const JournalRecord& record) override;
+    // Reads every "journal-*.tsv" in the folder (this machine's only); a file that cannot be read is
+    // named among the skipped ones.
+    JournalReading readAll() const override;
+    JournalReading readOwn() const override;
+
+private:
+    void readFile(const std::string& name, JournalReading& into) const;
+
+    std::string folder_;
+    std::string name_;
+    std::string path_;
+};
+
+} // namespace orvanta

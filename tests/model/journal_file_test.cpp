@@ -1,0 +1,117 @@
+// The journal files on disk: appending to this machine's, reading every machine's, and lines that are
+// skipped without stopping the reading or changing the file.
+
+#include "model/errors.h"
+#include "model/journal_file.h"
+#include "support/test_support.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::int64_t dec16 = 1797411600; // 2026-12-16T09:00:00Z
+
+JournalRecord ended(const std::string& name, std::int64_t start, std::int32_t seconds,
+                    const std::string& title) {
+    return {start + seconds, RecordKind::End, name, {start, 0}, Instant{start + seconds, 0},
+            seconds,         std::nullopt,    title};
+}
+
+TEST(JournalFile, MachineNamesMakePlainFileNames) {
+    const std::string name = machineName();
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-"),
+              std::string::npos);
+    EXPECT_EQ(journalFileName("desk"), "journal-desk.tsv");
+}
+
+TEST(JournalFile, AppendsUnderAHeaderAndReadsBack) {
+    test::TempDir dir;
+    JournalFile journal(dir.path(), "desk");
+    const JournalRecord a = ended("000000000000000a", dec16, 60, "A\tB");
+    const JournalRecord b = ended("000000000000000b", dec16 + 100, 30, "\xe9t\xe9");
+    journal.append(a);
+    journal.append(b);
+    EXPECT_EQ(test::readFile(journal.path()), std::string(journalHeader) + formatRecord(a) + formatRecord(b));
+    struct stat st {};
+    ASSERT_EQ(::stat(journal.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const JournalReading reading = journal.readOwn();
+    EXPECT_EQ(reading.records, (std::vector<JournalRecord>{a, b}));
+    EXPECT_TRUE(reading.skipped.empty());
+}
+
+TEST(JournalFile, LineThatACrashCutShortStaysOneDamagedLine) {
+    test::TempDir dir;
+    JournalFile journal(dir.path(), "desk");
+    const JournalRecord a = ended("000000000000000a", dec16, 60, "A");
+    const std::string cut = formatRecord(a).substr(0, 40);
+    test::writeFile(journal.path(), std::string(journalHeader) + cut);
+    journal.append(a);
+    EXPECT_EQ(test::readFile(journal.path()), std::string(journalHeader) + cut + "\n" + formatRecord(a));
+    const JournalReading reading = journal.readOwn();
+    EXPECT_EQ(reading.records, std::vector<JournalRecord>{a});
+    EXPECT_EQ(reading.skipped, std::vector<std::string>{"journal-desk.tsv line 2"});
+}
+
+TEST(JournalFile, EveryMachinesFileIsReadAndDamagedLinesAreSkippedAndNamed) {
+    test::TempDir dir;
+    for (const char* name : {"journal-laptop.tsv", "journal-desk.tsv", "notes.txt"})
+        test::writeFile(dir / name, test::fixture(std::string("journals/") + name));
+    const std::string laptopBefore = test::readFile(dir / "journal-laptop.tsv");
+    JournalFile journal(dir.path(), "desk");
+
+    const JournalReading all = journal.readAll();
+    EXPECT_EQ(all.records.size(), 7u);
+    EXPECT_EQ(all.skipped, (std::vector<std::string>{"journal-desk.tsv line 4", "journal-laptop.tsv line 4",
+                                                     "journal-laptop.tsv line 8"}));
+    const std::vector<Session> sessions = replay(all.records);
+    ASSERT_EQ(sessions.size(), 4u);
+    EXPECT_EQ(sessions[0].seconds, 3600);
+    EXPECT_EQ(sessions[1].title, "Report") << "a line saved again with CR LF ends still reads";
+    EXPECT_EQ(sessions[1].seconds, 2400) << "mended on the other machine";
+    EXPECT_EQ(sessions[2].title, "Client\tsupport");
+    EXPECT_FALSE(sessions[2].end) << "its end was cut short";
+    EXPECT_EQ(sessions[3].seconds, 2700);
+
+    EXPECT_EQ(journal.readOwn().records.size(), 2u);
+    EXPECT_EQ(test::readFile(dir / "journal-laptop.tsv"), laptopBefore) << "reading never rewrites";
+}
+
+TEST(JournalFile, WhatIsNotAFileIsNeverWrittenOrRead) {
+    test::TempDir dir;
+    JournalFile journal(dir.path(), "desk");
+    std::filesystem::create_directory(journal.path());
+    EXPECT_THROW(journal.append(ended("000000000000000a", dec16, 1, "A")), IOError);
+    EXPECT_EQ(journal.readAll().skipped, std::vector<std::string>{"journal-desk.tsv"});
+    std::filesystem::remove(journal.path());
+
+    // A link in the data folder is not followed: another file is never appended to.
+    test::writeFile(dir / "elsewhere", "x");
+    std::filesystem::create_symlink(dir / "elsewhere", journal.path());
+    try {
+        journal.append(ended("000000000000000a", dec16, 1, "A"));
+        ADD_FAILURE() << "appended through a link";
+    } catch (const IOError& e) {
+        EXPECT_EQ(e.code(), ioc::AccessDenied);
+    }
+    EXPECT_EQ(test::readFile(dir / "elsewhere"), "x");
+}
+
+TEST(JournalFile, MissingFolderOrFileReadsAsEmpty) {
+    test::TempDir dir;
+    JournalFile journal(dir / "gone", "desk");
+    const JournalReading reading = journal.readAll();
+    EXPECT_TRUE(reading.records.empty());
+    EXPECT_TRUE(reading.skipped.empty());
+    EXPECT_TRUE(journal.readOwn().skipped.empty());
+    EXPECT_THROW(journal.append(ended("000000000000000a", dec16, 1, "A")), IOError);
+}
+
+} // namespace
+} // namespace orvanta
