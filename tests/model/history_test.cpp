@@ -1,0 +1,329 @@
+// The history: sessions closed after a crash, mends by hand and what each does to the table, the
+// refusals, and the rule that the journal's seconds of every project are the growth of its `used`.
+
+#include "model/history.h"
+#include "support/memory_journal.h"
+#include "support/project_print.h"
+#include "support/test_clock.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <random>
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::int64_t dec16 = 1797411600; // 2026-12-16T09:00:00Z, the test clock's start
+
+// The window's part: records of sessions go to the journal, and a table change is saved at once.
+// `saved` is the data file: the table with the running seconds booked, as every save writes it.
+class Desk : public SessionView {
+public:
+    Desk(Projects& projects, JournalStore& journal) : projects_(projects), journal_(journal) {}
+    void attach(const LoggingSession& session) { session_ = &session; }
+    void save() {
+        saved = projects_;
+        if (session_ && session_->logging()) {
+            const RecordOverride running = session_->bookedSoFar();
+            saved[running.index] = running.record;
+        }
+    }
+    void tableChanged() override { save(); }
+    void keep(const JournalRecord& record) override { journal_.append(record); }
+    void setRowActive(int, bool) override {}
+    void setGoEnabled(bool) override {}
+    void setStopEnabled(bool) override {}
+    void setDeleteEnabled(bool) override {}
+    void setClockColours(bool) override {}
+    void setClockText(const std::string&) override {}
+    void setTimeInfo(const std::string&) override {}
+    void setStatusText(const std::string&) override {}
+    void setTrayLogging(bool) override {}
+    void updateInfoLabels() override {}
+    void scheduleTick(std::int64_t) override {}
+    void cancelTick() override {}
+
+    Projects saved;
+
+private:
+    Projects& projects_;
+    JournalStore& journal_;
+    const LoggingSession* session_ = nullptr;
+};
+
+// One run of the program on a table: its session and its history over a journal that outlives it.
+struct ProgramRun {
+    ProgramRun(Projects table, test::TestClock& clock, test::MemoryJournal& journal)
+        : projects(std::move(table)), desk(projects, journal), session(projects, desk, clock, texts),
+          history(projects, session, journal, clock, [this] { desk.save(); }) {
+        desk.attach(session);
+        desk.save();
+    }
+    Projects projects;
+    Desk desk;
+    test::IsoMomentTexts texts;
+    LoggingSession session;
+    History history;
+};
+
+struct HistoryTest : ::testing::Test {
+    test::TestClock clock;
+    test::MemoryJournal journal;
+    std::unique_ptr<ProgramRun> run =
+        std::make_unique<ProgramRun>(Projects{{"A", 0, 5400, 3}, {"B", 3600, 0, 0}}, clock, journal);
+    Projects& projects = run->projects;
+    History& history = run->history;
+    LoggingSession& session = run->session;
+
+    // The program is cut off: what the data file held is what the next start loads.
+    void crashAndRestart() {
+        Projects saved = run->desk.saved;
+        run = std::make_unique<ProgramRun>(std::move(saved), clock, journal);
+        run->history.closeCutSessions();
+    }
+    const JournalRecord& last() const { return journal.own.back(); }
+};
+
+TEST_F(HistoryTest, SessionAddedByHandIsBookedAndKept) {
+    EXPECT_EQ(history.add("B", dec16 - 3600, dec16 - 1800), "");
+    EXPECT_EQ(projects[1], (projectDef{"B", 3600, 1800, 1}));
+    EXPECT_EQ(run->desk.saved, projects) << "the mend is saved at once";
+    EXPECT_EQ(last().kind, RecordKind::Add);
+    EXPECT_EQ(last().seconds, 1800);
+    EXPECT_EQ(isoUtc(last().start.utc), "2026-12-16T08:00:00Z");
+    const std::vector<Session> sessions = history.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_TRUE(sessions[0].mended);
+}
+
+TEST_F(HistoryTest, RefusedMendsSayWhyAndChangeNothing) {
+    ASSERT_EQ(history.add("A", dec16 - 7200, dec16 - 3600), "");
+    const Projects before = projects;
+    const std::size_t records = journal.own.size();
+    const struct {
+        const char* title;
+        std::int64_t start, end;
+        const char* why;
+    } cases[] = {
+        {"C", dec16 - 600, dec16 - 300, "There is no project \"C\" in the list."},
+        {"a", dec16 - 600, dec16 - 300, "There is no project \"a\" in the list."},
+        {"A", dec16 - 300, dec16 - 600, "The end of a session must come after its start."},
+        {"A", dec16 - 300, dec16 - 300, "The end of a session must come after its start."},
+        {"A", dec16 - 300, dec16 + 1, "A session cannot lie in the future."},
+        {"A", dec16 + 60, dec16 + 120, "A session cannot lie in the future."},
+        {"B", dec16 - 3601, dec16 - 1800,
+         "It would overlap the session of \"A\" from 2026-12-16 07:00:00 to 2026-12-16 08:00:00."},
+        {"B", dec16 - 9000, dec16 - 7199,
+         "It would overlap the session of \"A\" from 2026-12-16 07:00:00 to 2026-12-16 08:00:00."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(history.add(c.title, c.start, c.end), c.why) << c.title;
+    // Touching ends do not overlap.
+    EXPECT_EQ(history.add("B", dec16 - 3600, dec16 - 1800), "");
+    EXPECT_EQ(history.add("B", dec16 - 9000, dec16 - 7200), "");
+    EXPECT_EQ(journal.own.size(), records + 2);
+    EXPECT_EQ(projects[0], before[0]);
+}
+
+TEST_F(HistoryTest, ChangeBooksTheDifferenceWhereverTheSessionGoes) {
+    ASSERT_EQ(history.add("A", dec16 - 7200, dec16 - 3600), "");
+    const std::string name = last().session;
+    // Shorter: the difference comes off, the count of sessions stays.
+    EXPECT_EQ(history.change(name, "A", dec16 - 7200, dec16 - 5400), "");
+    EXPECT_EQ(projects[0], (projectDef{"A", 0, 5400 + 1800, 4}));
+    EXPECT_EQ(last().kind, RecordKind::Change);
+    // To another project: off one, onto the other.
+    EXPECT_EQ(history.change(name, "B", dec16 - 7200, dec16 - 5400), "");
+    EXPECT_EQ(projects[0], (projectDef{"A", 0, 5400, 3}));
+    EXPECT_EQ(projects[1], (projectDef{"B", 3600, 1800, 1}));
+    // Overlapping only its own old span is no overlap.
+    EXPECT_EQ(history.change(name, "B", dec16 - 6000, dec16 - 5000), "");
+    EXPECT_EQ(projects[1], (projectDef{"B", 3600, 1000, 1}));
+    // Deleted: all of it comes off.
+    EXPECT_EQ(history.remove(name), "");
+    EXPECT_EQ(projects[1], (projectDef{"B", 3600, 0, 0}));
+    EXPECT_EQ(last().kind, RecordKind::Delete);
+    EXPECT_TRUE(history.sessions().empty());
+    EXPECT_EQ(history.remove(name), "That session is no longer in the journal.");
+    EXPECT_EQ(history.change(name, "A", dec16 - 6000, dec16 - 5000),
+              "That session is no longer in the journal.");
+}
+
+TEST_F(HistoryTest, AnotherProjectAloneKeepsTheSessionsSeconds) {
+    // A session of 3600 s on the wall that counted 1000 s (the machine slept).
+    journal.own.push_back({dec16 - 3600,
+                           RecordKind::End,
+                           "00000000000000aa",
+                           {dec16 - 7200, 0},
+                           Instant{dec16 - 3600, 0},
+                           1000,
+                           std::nullopt,
+                           "A"});
+    EXPECT_EQ(history.change("00000000000000aa", "B", dec16 - 7200, dec16 - 3600), "");
+    EXPECT_EQ(projects[0], (projectDef{"A", 0, 4400, 2}));
+    EXPECT_EQ(projects[1], (projectDef{"B", 3600, 1000, 1}));
+}
+
+TEST_F(HistoryTest, RunningSessionMayOnlyStartEarlier) {
+    ASSERT_EQ(history.add("B", dec16 - 7200, dec16 - 3600), "");
+    session.start(0);
+    clock.advance(60'000);
+    const std::string name = session.sessionName();
+    EXPECT_EQ(history.change(name, "A", dec16 + 10, std::nullopt),
+              "A running session can only be given an earlier start.");
+    EXPECT_EQ(history.change(name, "A", dec16 - 600, dec16),
+              "A running session has no end yet; stop it first.");
+    EXPECT_EQ(history.change(name, "B", dec16 - 600, std::nullopt),
+              "The project of a running session cannot be changed; stop it first.");
+    EXPECT_EQ(history.remove(name), "A running session cannot be deleted; stop it first.");
+    EXPECT_EQ(history.change(name, "A", dec16 - 3601, std::nullopt),
+              "It would overlap the session of \"B\" from 2026-12-16 07:00:00 to 2026-12-16 08:00:00.");
+    EXPECT_EQ(history.add("B", dec16 - 60, dec16 - 30), "");
+    EXPECT_EQ(history.add("B", dec16 + 10, dec16 + 20),
+              "It would overlap the session of \"A\" from 2026-12-16 09:00:00, which is still running.");
+
+    EXPECT_EQ(history.change(name, "A", dec16 - 1200, std::nullopt),
+              "It would overlap the session of \"B\" from 2026-12-16 08:59:00 to 2026-12-16 08:59:30.");
+    EXPECT_EQ(history.change(name, "A", dec16 - 30, std::nullopt), "");
+    EXPECT_EQ(session.secondsSoFar(), 90);
+    EXPECT_EQ(last().kind, RecordKind::Change);
+    EXPECT_FALSE(last().end);
+    const std::vector<Session> sessions = history.sessions();
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(sessions[2].start.utc, dec16 - 30);
+    EXPECT_EQ(sessions[2].seconds, 90) << "the running session with its seconds so far";
+    EXPECT_FALSE(sessions[2].end);
+    session.stop();
+    EXPECT_EQ(projects[0].used, 5400 + 90);
+    EXPECT_EQ(last().seconds, 90);
+}
+
+TEST_F(HistoryTest, SessionsRunningOnAnotherMachineAreLeftAlone) {
+    journal.others.push_back(
+        {dec16 - 600, RecordKind::Start, "00000000000000ee", {dec16 - 600, 0}, std::nullopt, 0, 0, "B"});
+    EXPECT_EQ(history.remove("00000000000000ee"), "That session is still running on another computer.");
+    EXPECT_EQ(history.change("00000000000000ee", "B", dec16 - 700, dec16 - 600),
+              "That session is still running on another computer.");
+    crashAndRestart();
+    EXPECT_TRUE(journal.own.empty()) << "only this machine's sessions are closed at a start";
+}
+
+TEST_F(HistoryTest, SessionCutOffByACrashIsClosedWithWhatTheMinuteSavesBooked) {
+    session.start(0);
+    clock.advance(60'500);
+    run->desk.save(); // the first minute save
+    clock.advance(60'000);
+    run->desk.save(); // the second
+    clock.advance(45'000);
+    const std::string name = session.sessionName();
+    crashAndRestart();
+    ASSERT_EQ(journal.own.size(), 2u);
+    const JournalRecord& cut = journal.own[1];
+    EXPECT_EQ(cut.kind, RecordKind::Cut);
+    EXPECT_EQ(cut.session, name);
+    EXPECT_EQ(cut.seconds, 120);
+    EXPECT_EQ(cut.end->utc, dec16 + 120);
+    EXPECT_EQ(run->projects[0], (projectDef{"A", 0, 5520, 4}));
+    const std::vector<Session> sessions = run->history.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_TRUE(sessions[0].cut);
+    // Closed once: a later start finds nothing open.
+    crashAndRestart();
+    EXPECT_EQ(journal.own.size(), 2u);
+}
+
+TEST_F(HistoryTest, SessionCutOffBeforeItsFirstMinuteCountsNothing) {
+    session.start(1);
+    clock.advance(30'000);
+    crashAndRestart();
+    EXPECT_EQ(last().kind, RecordKind::Cut);
+    EXPECT_EQ(last().seconds, 0);
+    EXPECT_EQ(run->projects[1], (projectDef{"B", 3600, 0, 0}));
+}
+
+TEST_F(HistoryTest, MendOfTheRunningProjectMovesTheBaseACrashCountsFrom) {
+    session.start(0);
+    clock.advance(60'500);
+    ASSERT_EQ(history.add("A", dec16 - 7200, dec16 - 3600), ""); // the save books 60 s of the session too
+    EXPECT_EQ(session.usedBefore(), 5400 + 3600);
+    EXPECT_EQ(last().kind, RecordKind::Change);
+    EXPECT_EQ(last().before, 5400 + 3600);
+    crashAndRestart();
+    EXPECT_EQ(last().kind, RecordKind::Cut);
+    EXPECT_EQ(last().seconds, 60);
+}
+
+TEST_F(HistoryTest, JournalThatCannotBeWrittenRefusesTheMendWithAnError) {
+    journal.failing = true;
+    EXPECT_THROW(history.add("A", dec16 - 7200, dec16 - 3600), IOError);
+    EXPECT_EQ(projects[0], (projectDef{"A", 0, 5400, 3}));
+}
+
+// Whatever a user does (sessions, switches, mends, crashes at any moment), each project's seconds in
+// the journal are the growth of its `used` in the data file.
+TEST(HistoryRule, JournalSecondsAreTheGrowthOfUsed) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        test::TestClock clock;
+        test::MemoryJournal journal;
+        const Projects initial{{"A", 0, 100, 1}, {"B", 0, 0, 0}, {"C", 60, 7, 2}};
+        auto run = std::make_unique<ProgramRun>(initial, clock, journal);
+        for (int step = 0; step < 300; ++step) {
+            clock.advance(1000 + pick(200'000));
+            History& history = run->history;
+            switch (pick(9)) {
+            case 0:
+                run->session.switchTo(pick(3));
+                break;
+            case 1:
+                run->session.stop();
+                break;
+            case 2:
+                run->desk.save();
+                break; // a minute save
+            case 3: {
+                const std::int64_t end = clock.utcNow() - pick(100'000);
+                history.add(initial[static_cast<std::size_t>(pick(3))].title, end - 1 - pick(5000), end);
+                break;
+            }
+            case 4:
+            case 5: {
+                const std::vector<Session> sessions = history.sessions();
+                if (sessions.empty()) break;
+                const Session& s =
+                    sessions[static_cast<std::size_t>(pick(static_cast<int>(sessions.size())))];
+                const std::int64_t start = s.start.utc - 300 + pick(600);
+                if (pick(3) == 0)
+                    history.remove(s.name);
+                else if (!s.end)
+                    history.change(s.name, s.title, start, std::nullopt);
+                else
+                    history.change(s.name, initial[static_cast<std::size_t>(pick(3))].title, start,
+                                   s.end->utc - 300 + pick(600));
+                break;
+            }
+            case 6: {
+                Projects saved = run->desk.saved;
+                run = std::make_unique<ProgramRun>(std::move(saved), clock, journal);
+                run->history.closeCutSessions();
+                break;
+            }
+            default:
+                run->session.tick();
+                break;
+            }
+        }
+        run->session.stop();
+        std::map<std::string, std::int64_t> journalSeconds;
+        for (const Session& s : replay(journal.own)) journalSeconds[s.title] += s.seconds;
+        for (std::size_t i = 0; i < initial.size(); ++i)
+            EXPECT_EQ(journalSeconds[initial[i].title], run->desk.saved[i].used - initial[i].used)
+                << initial[i].title;
+    }
+}
+
+} // namespace
+} // namespace orvanta

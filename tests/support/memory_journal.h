@@ -1,0 +1,30 @@
+#pragma once
+// A journal kept in memory: this machine's records and, apart, other machines' records.
+
+#include "model/errors.h"
+#include "model/history.h"
+
+#include <vector>
+
+namespace orvanta::test {
+
+class MemoryJournal : public JournalStore {
+public:
+    void append(const JournalRecord& record) override {
+        if (failing) throw IOError(ioc::DiskFull);
+        own.push_back(record);
+    }
+    JournalReading readAll() const override {
+        JournalReading reading{others, skipped};
+        reading.records.insert(reading.records.end(), own.begin(), own.end());
+        return reading;
+    }
+    JournalReading readOwn() const override { return {own, {}}; }
+
+    std::vector<JournalRecord> own;
+    std::vector<JournalRecord> others;
+    std::vector<std::string> skipped;
+    bool failing = false; // every append fails with "disk full"
+};
+
+} // namespace orvanta::test
