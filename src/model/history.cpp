@@ -39,7 +39,7 @@ std::int64_t History::now() const {
 
 void History::closeCutSessions() {
     const JournalReading own = journal_.readOwn();
-    for (const Session& open : replay(own.records)) {
+    for (const Session& open : own.sessions) {
         if (open.end) continue;
         // The minute saves booked the session's seconds so far onto its project's `used`.
         const std::optional<std::size_t> row = rowOfTitle(projects_, open.title);
@@ -55,7 +55,7 @@ void History::closeCutSessions() {
 std::vector<Session> History::sessions() {
     JournalReading reading = journal_.readAll();
     skipped_ = std::move(reading.skipped);
-    sessions_ = replay(std::move(reading.records));
+    sessions_ = std::move(reading.sessions);
     if (session_.logging()) {
         // The running session with its seconds so far, also when its start could not be written.
         const auto running = std::find_if(sessions_.begin(), sessions_.end(),

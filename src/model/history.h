@@ -18,7 +18,7 @@ namespace orvanta {
 
 // What the journal files hold, for reading.
 struct JournalReading {
-    std::vector<JournalRecord> records;
+    std::vector<Session> sessions; // as replay() leaves them
     // The lines that were skipped, each "<file> line <n>", in the order read.
     std::vector<std::string> skipped;
 };
@@ -29,7 +29,7 @@ public:
     virtual ~JournalStore() = default;
     // Appends one record to this machine's journal and flushes it to disk; IOError when it cannot.
     virtual void append(const JournalRecord& record) = 0;
-    // Every machine's records, or only this machine's.
+    // The sessions of every machine's records, or of this machine's only.
     virtual JournalReading readAll() const = 0;
     virtual JournalReading readOwn() const = 0;
 };

@@ -134,20 +134,24 @@ std::string escapedTitle(std::string_view title) {
     return out;
 }
 
-std::optional<std::string> unescapedTitle(std::string_view text) {
-    if (text.find('\\') == std::string_view::npos) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
+// A title field as written: every backslash begins one of the four escapes.
+bool isEscapedTitle(std::string_view text) {
+    for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 2)) {
+        if (at + 1 == text.size()) return false;
+        const char c = text[at + 1];
+        if (c != '\\' && c != 't' && c != 'r' && c != 'n') return false;
+    }
+    return true;
+}
+
+void unescapeTitle(std::string_view text, std::string& out) {
+    out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
+        if (text[i] != '\\' || i + 1 == text.size()) {
             out += text[i];
             continue;
         }
-        if (++i == text.size()) return {};
-        switch (text[i]) {
-        case '\\':
-            out += '\\';
-            break;
+        switch (text[++i]) {
         case 't':
             out += '\t';
             break;
@@ -158,16 +162,30 @@ std::optional<std::string> unescapedTitle(std::string_view text) {
             out += '\n';
             break;
         default:
-            return {};
+            out += text[i];
         }
     }
-    return out;
 }
 
-bool isSessionName(std::string_view text) {
-    return text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
+// The 16 hexadecimal digits of a session's name as a number; none when they are not.
+std::optional<std::uint64_t> sessionKey(std::string_view text) {
+    if (text.size() != 16) return {};
+    static constexpr std::array<std::int8_t, 256> digit = [] {
+        std::array<std::int8_t, 256> table{};
+        table.fill(-1);
+        for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::int8_t>(i);
+        for (int i = 0; i < 6; ++i) table['a' + i] = static_cast<std::int8_t>(10 + i);
+        return table;
+    }();
+    std::uint64_t key = 0;
+    int bad = 0;
+    for (const char c : text) {
+        const std::int8_t d = digit[static_cast<unsigned char>(c)];
+        bad |= d;
+        key = key << 4 | static_cast<std::uint64_t>(d & 15);
+    }
+    if (bad < 0) return {};
+    return key;
 }
 
 } // namespace
@@ -204,32 +222,49 @@ std::string formatRecord(const JournalRecord& record) {
     return line;
 }
 
-std::optional<JournalRecord> parseRecord(std::string_view line) {
-    std::array<std::string_view, 8> fields;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::size_t tab = i + 1 < fields.size() ? line.find('\t', from) : line.size();
-        if (tab == std::string_view::npos) return {};
-        fields[i] = line.substr(from, tab - from);
-        from = tab + 1;
-    }
-    if (fields[7].find('\t') != std::string_view::npos) return {};
+struct JournalFields {
+    std::int64_t written = 0;
+    RecordKind kind = RecordKind::Start;
+    std::string_view session;
+    std::uint64_t key = 0;
+    Instant start;
+    std::optional<Instant> end;
+    std::int32_t seconds = 0;
+    std::optional<std::int32_t> before;
+    std::string_view title;
+    bool titleEscaped = true;
+};
 
-    JournalRecord record;
+namespace {
+
+std::optional<JournalFields> parseFields(std::string_view line) {
+    // Eight fields: seven TABs, none in the title.
+    std::array<std::string_view, 8> fields;
+    std::size_t field = 0, from = 0;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if (line[at] != '\t') continue;
+        if (field == 7) return {};
+        fields[field++] = line.substr(from, at - from);
+        from = at + 1;
+    }
+    if (field != 7) return {};
+    fields[7] = line.substr(from);
+    if (!isEscapedTitle(fields[7])) return {};
+
+    JournalFields record;
     const auto written = parseUtc(fields[0]);
     const auto kind = std::find(kindNames.begin(), kindNames.end(), fields[1]);
+    const auto key = sessionKey(fields[2]);
     const auto start = parseLocal(fields[3]);
     const auto seconds = parseInteger<std::int32_t>(fields[5]);
-    auto title = unescapedTitle(fields[7]);
-    if (!written || kind == kindNames.end() || !isSessionName(fields[2]) || !start || !seconds ||
-        *seconds < 0 || !title)
-        return {};
+    if (!written || kind == kindNames.end() || !key || !start || !seconds || *seconds < 0) return {};
     record.written = *written;
     record.kind = static_cast<RecordKind>(kind - kindNames.begin());
     record.session = fields[2];
+    record.key = *key;
     record.start = *start;
     record.seconds = *seconds;
-    record.title = std::move(*title);
+    record.title = fields[7];
     if (!fields[4].empty()) {
         record.end = parseLocal(fields[4]);
         if (!record.end || record.end->utc < record.start.utc) return {};
@@ -246,6 +281,23 @@ std::optional<JournalRecord> parseRecord(std::string_view line) {
     return record;
 }
 
+} // namespace
+
+std::optional<JournalRecord> parseRecord(std::string_view line) {
+    const std::optional<JournalFields> fields = parseFields(line);
+    if (!fields) return {};
+    JournalRecord record{fields->written,
+                         fields->kind,
+                         std::string(fields->session),
+                         fields->start,
+                         fields->end,
+                         fields->seconds,
+                         fields->before,
+                         {}};
+    unescapeTitle(fields->title, record.title);
+    return record;
+}
+
 std::string newSessionName() {
     static thread_local std::mt19937_64 generator{[] {
         std::random_device source;
@@ -256,42 +308,113 @@ std::string newSessionName() {
     return name;
 }
 
-std::vector<Session> replay(std::vector<JournalRecord> records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const JournalRecord& a, const JournalRecord& b) { return a.written < b.written; });
-    std::vector<Session> sessions;
-    std::vector<bool> deleted;
-    std::unordered_map<std::string, std::size_t> byName;
-    byName.reserve(records.size());
-    for (JournalRecord& record : records) {
-        const auto [at, isNew] = byName.try_emplace(record.session, sessions.size());
-        if (isNew) {
-            sessions.push_back({});
-            deleted.push_back(false);
+void SessionReplay::grow(std::size_t slots) {
+    std::size_t size = 16;
+    while (size < slots * 2) size *= 2;
+    if (size <= slots_.size()) return;
+    std::vector<std::pair<std::uint64_t, std::size_t>> old(size);
+    old.swap(slots_);
+    for (const auto& [key, index] : old)
+        if (index) slotOf(key) = index;
+}
+
+std::size_t& SessionReplay::indexOf(std::uint64_t key) {
+    // A session's end is most often the record after its start.
+    if (!sessions_.empty() && lastKey_ == key) return lastIndex_;
+    if (slots_.size() < (sessions_.size() + 1) * 2) grow(sessions_.size() + 1);
+    return slotOf(key);
+}
+
+std::size_t& SessionReplay::slotOf(std::uint64_t key) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = (key * 0x9e3779b97f4a7c15u) >> 20 & mask;; at = (at + 1) & mask)
+        if (slots_[at].second == 0 || slots_[at].first == key) {
+            slots_[at].first = key;
+            return slots_[at].second;
         }
-        Session& session = sessions[at->second];
-        if (record.kind == RecordKind::Delete) {
-            deleted[at->second] = true;
-            continue;
-        }
-        deleted[at->second] = false;
-        session.name = record.session;
-        session.title = std::move(record.title);
-        session.start = record.start;
-        session.end = record.end;
-        session.seconds = record.seconds;
-        session.before = record.before;
-        session.cut = session.cut || record.kind == RecordKind::Cut;
-        session.mended =
-            session.mended || record.kind == RecordKind::Add || record.kind == RecordKind::Change;
+}
+
+void SessionReplay::apply(const JournalFields& record) {
+    std::size_t& index = indexOf(record.key);
+    const bool isNew = index == 0;
+    if (isNew) {
+        sessions_.emplace_back().name = record.session;
+        written_.push_back(record.written);
+        deleted_.push_back(false);
+        index = sessions_.size();
     }
-    std::vector<Session> kept;
-    kept.reserve(sessions.size());
-    for (std::size_t i = 0; i < sessions.size(); ++i)
-        if (!deleted[i]) kept.push_back(std::move(sessions[i]));
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Session& a, const Session& b) { return a.start.utc < b.start.utc; });
-    return kept;
+    const std::size_t at = index - 1;
+    lastKey_ = record.key;
+    lastIndex_ = index;
+    Session& session = sessions_[at];
+    session.cut = session.cut || record.kind == RecordKind::Cut;
+    session.mended = session.mended || record.kind == RecordKind::Add || record.kind == RecordKind::Change;
+    if (record.written < written_[at]) return; // a later record of it was read already
+    written_[at] = record.written;
+    deleted_[at] = record.kind == RecordKind::Delete;
+    if (deleted_[at]) return;
+    if (record.titleEscaped)
+        unescapeTitle(record.title, session.title);
+    else
+        session.title.assign(record.title);
+    session.start = record.start;
+    session.end = record.end;
+    session.seconds = record.seconds;
+    session.before = record.before;
+}
+
+void SessionReplay::reserve(std::size_t records) {
+    // Most sessions have two records, a start and an end.
+    const std::size_t sessions = sessions_.size() + records / 2 + 1;
+    sessions_.reserve(sessions);
+    written_.reserve(sessions);
+    deleted_.reserve(sessions);
+    grow(sessions);
+}
+
+void SessionReplay::add(const JournalRecord& record) {
+    JournalFields fields;
+    fields.written = record.written;
+    fields.kind = record.kind;
+    fields.session = record.session;
+    fields.key = sessionKey(record.session).value_or(std::hash<std::string>{}(record.session));
+    fields.start = record.start;
+    fields.end = record.end;
+    fields.seconds = record.seconds;
+    fields.before = record.before;
+    fields.title = record.title;
+    fields.titleEscaped = false;
+    apply(fields);
+}
+
+bool SessionReplay::addLine(std::string_view line) {
+    const std::optional<JournalFields> fields = parseFields(line);
+    if (fields) apply(*fields);
+    return fields.has_value();
+}
+
+std::vector<Session> SessionReplay::take() {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < sessions_.size(); ++i)
+        if (!deleted_[i]) {
+            if (kept != i) sessions_[kept] = std::move(sessions_[i]);
+            ++kept;
+        }
+    sessions_.resize(kept);
+    // Sessions come in the order their first records were read, which is nearly always their order of
+    // start already.
+    const auto earlier = [](const Session& a, const Session& b) { return a.start.utc < b.start.utc; };
+    if (!std::is_sorted(sessions_.begin(), sessions_.end(), earlier))
+        std::stable_sort(sessions_.begin(), sessions_.end(), earlier);
+    std::vector<Session> sessions = std::move(sessions_);
+    *this = SessionReplay();
+    return sessions;
+}
+
+std::vector<Session> replay(const std::vector<JournalRecord>& records) {
+    SessionReplay sessions;
+    for (const JournalRecord& record : records) sessions.add(record);
+    return sessions.take();
 }
 
 std::int64_t secondsWithin(const Session& session, const Period& period, std::int64_t now) {

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvanta {
@@ -75,9 +76,39 @@ struct Session {
     friend bool operator==(const Session&, const Session&) = default;
 };
 
-// The sessions that `records` leave: each session as its last record (by `written`, then in the order
-// given) has it; deleted ones left out. Sorted by start.
-std::vector<Session> replay(std::vector<JournalRecord> records);
+struct JournalFields; // a record as read from its line, before anything is copied
+
+// Builds the sessions that records leave, the records taken in any order: each session is as its last
+// record (by `written`; of records written in the same second, the one added last) has it, and deleted
+// ones are left out.
+class SessionReplay {
+public:
+    // Room for about `records` more records.
+    void reserve(std::size_t records);
+    void add(const JournalRecord& record);
+    // Adds the record of one line (without its LF); false for a line that is not a record.
+    bool addLine(std::string_view line);
+    // The sessions, sorted by start; the replay is empty afterwards.
+    std::vector<Session> take();
+
+private:
+    void apply(const JournalFields& record);
+    // The entry of a session's name, by open addressing (a journal of ten years has a hundred thousand
+    // sessions): each slot holds a name's key and its entry's index + 1, or 0 when free.
+    std::size_t& indexOf(std::uint64_t key);
+    std::size_t& slotOf(std::uint64_t key); // in the table alone
+    void grow(std::size_t slots);
+    // Each session as read so far, when its last record read was written, and whether it is deleted.
+    std::vector<Session> sessions_;
+    std::vector<std::int64_t> written_;
+    std::vector<bool> deleted_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> slots_;
+    std::uint64_t lastKey_ = 0;
+    std::size_t lastIndex_ = 0; // the last session's index + 1
+};
+
+// The sessions that `records` leave, as SessionReplay builds them.
+std::vector<Session> replay(const std::vector<JournalRecord>& records);
 
 // A span of time [from, to) in UTC seconds.
 struct Period {

@@ -30,21 +30,56 @@ std::string journalFileName(const std::string& machine) {
     return "journal-" + machine + ".tsv";
 }
 
-void readJournalText(std::string_view text, const std::string& name, JournalReading& into) {
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // saved again with CR LF ends
-        if (line.empty()) continue;
-        if (lineNumber == 1 && line == journalHeader.substr(0, journalHeader.size() - 1)) continue;
-        if (std::optional<JournalRecord> record = parseRecord(line))
-            into.records.push_back(std::move(*record));
-        else
-            into.skipped.push_back(name + " line " + std::to_string(lineNumber));
+namespace {
+
+// The lines of one journal file, handed on piece by piece as the file is read.
+class LineReader {
+public:
+    LineReader(const std::string& name, SessionReplay& into, std::vector<std::string>& skipped)
+        : name_(name), into_(into), skipped_(skipped) {}
+
+    void feed(std::string_view piece) {
+        if (!carry_.empty()) { // the line that the last piece cut
+            const std::size_t end = piece.find('\n');
+            carry_.append(piece.substr(0, end));
+            if (end == std::string_view::npos) return;
+            take(carry_);
+            carry_.clear();
+            piece.remove_prefix(end + 1);
+        }
+        for (std::size_t end; (end = piece.find('\n')) != std::string_view::npos;
+             piece.remove_prefix(end + 1))
+            take(piece.substr(0, end));
+        carry_.assign(piece);
     }
+    void finish() {
+        if (!carry_.empty()) take(carry_);
+        carry_.clear();
+    }
+
+private:
+    void take(std::string_view line) {
+        ++lineNumber_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // saved again with CR LF ends
+        if (line.empty()) return;
+        if (lineNumber_ == 1 && line == journalHeader.substr(0, journalHeader.size() - 1)) return;
+        if (!into_.addLine(line)) skipped_.push_back(name_ + " line " + std::to_string(lineNumber_));
+    }
+
+    const std::string& name_;
+    SessionReplay& into_;
+    std::vector<std::string>& skipped_;
+    std::string carry_;
+    std::size_t lineNumber_ = 0;
+};
+
+} // namespace
+
+void readJournalText(std::string_view text, const std::string& name, SessionReplay& into,
+                     std::vector<std::string>& skipped) {
+    LineReader reader(name, into, skipped);
+    reader.feed(text);
+    reader.finish();
 }
 
 JournalFile::JournalFile(std::string folder, std::string machine)
@@ -82,22 +117,22 @@ void JournalFile::append(const JournalRecord& record) {
     if (::fdatasync(file.get()) != 0) throw IOError::fromErrno(errno, path_);
 }
 
-void JournalFile::readFile(const std::string& name, JournalReading& into) const {
+void JournalFile::readFile(const std::string& name, SessionReplay& into,
+                           std::vector<std::string>& skipped) const {
     struct stat st {};
     const FileDescriptor file = openForReading(folder_ + "/" + name, &st);
     if (file.get() < 0) {
-        if (errno != ENOENT) into.skipped.push_back(name);
+        if (errno != ENOENT) skipped.push_back(name);
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        into.skipped.push_back(name);
+        skipped.push_back(name);
         return;
     }
     std::string text;
     text.reserve(static_cast<std::size_t>(std::max<off_t>(0, st.st_size)));
-    if (readToEnd(file.get(), [&](std::string_view piece) { text += piece; }) != 0)
-        into.skipped.push_back(name);
-    readJournalText(text, name, into);
+    if (readToEnd(file.get(), [&](std::string_view piece) { text += piece; }) != 0) skipped.push_back(name);
+    readJournalText(text, name, into, skipped);
 }
 
 JournalReading JournalFile::readAll() const {
@@ -111,13 +146,24 @@ JournalReading JournalFile::readAll() const {
         }
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) readFile(name, reading);
+    SessionReplay sessions;
+    std::size_t bytes = 0;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::stat((folder_ + "/" + name).c_str(), &st) == 0 && st.st_size > 0)
+            bytes += static_cast<std::size_t>(st.st_size);
+    }
+    sessions.reserve(bytes / 90); // a line of the journal is about a hundred bytes
+    for (const std::string& name : names) readFile(name, sessions, reading.skipped);
+    reading.sessions = sessions.take();
     return reading;
 }
 
 JournalReading JournalFile::readOwn() const {
     JournalReading reading;
-    readFile(name_, reading);
+    SessionReplay sessions;
+    readFile(name_, sessions, reading.skipped);
+    reading.sessions = sessions.take();
     return reading;
 }
 

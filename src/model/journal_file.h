@@ -17,8 +17,9 @@ std::string machineName();
 std::string journalFileName(const std::string& machine);
 
 // Adds the records of one journal file's text to `into`; each line that is not a record (but the
-// header) is skipped and named "<name> line <n>".
-void readJournalText(std::string_view text, const std::string& name, JournalReading& into);
+// header) is skipped and named "<name> line <n>" in `skipped`.
+void readJournalText(std::string_view text, const std::string& name, SessionReplay& into,
+                     std::vector<std::string>& skipped);
 
 class JournalFile : public JournalStore {
 public:
@@ -36,7 +37,7 @@ public:
     JournalReading readOwn() const override;
 
 private:
-    void readFile(const std::string& name, JournalReading& into) const;
+    void readFile(const std::string& name, SessionReplay& into, std::vector<std::string>& skipped) const;
 
     std::string folder_;
     std::string name_;

@@ -42,7 +42,8 @@ TEST(JournalFile, AppendsUnderAHeaderAndReadsBack) {
     ASSERT_EQ(::stat(journal.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const JournalReading reading = journal.readOwn();
-    EXPECT_EQ(reading.records, (std::vector<JournalRecord>{a, b}));
+    EXPECT_EQ(reading.sessions, replay({a, b}));
+    EXPECT_EQ(reading.sessions[0].title, "A\tB");
     EXPECT_TRUE(reading.skipped.empty());
 }
 
@@ -55,7 +56,7 @@ TEST(JournalFile, LineThatACrashCutShortStaysOneDamagedLine) {
     journal.append(a);
     EXPECT_EQ(test::readFile(journal.path()), std::string(journalHeader) + cut + "\n" + formatRecord(a));
     const JournalReading reading = journal.readOwn();
-    EXPECT_EQ(reading.records, std::vector<JournalRecord>{a});
+    EXPECT_EQ(reading.sessions, replay({a}));
     EXPECT_EQ(reading.skipped, std::vector<std::string>{"journal-desk.tsv line 2"});
 }
 
@@ -67,10 +68,9 @@ TEST(JournalFile, EveryMachinesFileIsReadAndDamagedLinesAreSkippedAndNamed) {
     JournalFile journal(dir.path(), "desk");
 
     const JournalReading all = journal.readAll();
-    EXPECT_EQ(all.records.size(), 7u);
     EXPECT_EQ(all.skipped, (std::vector<std::string>{"journal-desk.tsv line 4", "journal-laptop.tsv line 4",
                                                      "journal-laptop.tsv line 8"}));
-    const std::vector<Session> sessions = replay(all.records);
+    const std::vector<Session>& sessions = all.sessions;
     ASSERT_EQ(sessions.size(), 4u);
     EXPECT_EQ(sessions[0].seconds, 3600);
     EXPECT_EQ(sessions[1].title, "Report") << "a line saved again with CR LF ends still reads";
@@ -79,7 +79,7 @@ TEST(JournalFile, EveryMachinesFileIsReadAndDamagedLinesAreSkippedAndNamed) {
     EXPECT_FALSE(sessions[2].end) << "its end was cut short";
     EXPECT_EQ(sessions[3].seconds, 2700);
 
-    EXPECT_EQ(journal.readOwn().records.size(), 2u);
+    EXPECT_EQ(journal.readOwn().sessions.size(), 2u);
     EXPECT_EQ(test::readFile(dir / "journal-laptop.tsv"), laptopBefore) << "reading never rewrites";
 }
 
@@ -107,7 +107,7 @@ TEST(JournalFile, MissingFolderOrFileReadsAsEmpty) {
     test::TempDir dir;
     JournalFile journal(dir / "gone", "desk");
     const JournalReading reading = journal.readAll();
-    EXPECT_TRUE(reading.records.empty());
+    EXPECT_TRUE(reading.sessions.empty());
     EXPECT_TRUE(reading.skipped.empty());
     EXPECT_TRUE(journal.readOwn().skipped.empty());
     EXPECT_THROW(journal.append(ended("000000000000000a", dec16, 1, "A")), IOError);

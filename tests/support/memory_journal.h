@@ -15,11 +15,11 @@ public:
         own.push_back(record);
     }
     JournalReading readAll() const override {
-        JournalReading reading{others, skipped};
-        reading.records.insert(reading.records.end(), own.begin(), own.end());
-        return reading;
+        std::vector<JournalRecord> all = others;
+        all.insert(all.end(), own.begin(), own.end());
+        return {replay(all), skipped};
     }
-    JournalReading readOwn() const override { return {own, {}}; }
+    JournalReading readOwn() const override { return {replay(own), {}}; }
 
     std::vector<JournalRecord> own;
     std::vector<JournalRecord> others;
