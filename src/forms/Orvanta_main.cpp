@@ -2,6 +2,7 @@
 
 #include "forms/OVConfig.h"
 #include "forms/form_style.h"
+#include "forms/history_window.h"
 #include "forms/message_boxes.h"
 #include "forms/newProjectDlgUnit.h"
 #include "model/errors.h"
@@ -116,7 +117,8 @@ void setBackground(QWidget* widget, const QColor& colour) {
 } // namespace
 
 TMainOVForm::TMainOVForm(MainServices services)
-    : services_(std::move(services)), session_(projects_, *this, services_.clock, services_.texts) {
+    : services_(std::move(services)), session_(projects_, *this, services_.clock, services_.texts),
+      history_(projects_, session_, services_.keeper, services_.clock, [this] { tableChanged(); }) {
     setObjectName(QStringLiteral("MainOVForm"));
     setWindowTitle(QStringLiteral("Orvanta"));
     makeFixedDialogFrame(this, 378, 239);
@@ -139,6 +141,13 @@ TnewProjectDlg* TMainOVForm::newProjectDlg() {
 TConfigForm* TMainOVForm::configForm() {
     if (!configForm_) configForm_ = std::make_unique<TConfigForm>(settings_, this);
     return configForm_.get();
+}
+
+HistoryWindow* TMainOVForm::historyWindow() {
+    if (!historyWindow_)
+        historyWindow_ = std::make_unique<HistoryWindow>(history_, services_.boxes,
+                                                         services_.keeper.dataFolder() + "/history.ini");
+    return historyWindow_.get();
 }
 
 void TMainOVForm::buildControls() {
@@ -242,6 +251,7 @@ void TMainOVForm::buildActions() {
     addShortcut(Help, "Help", QKeySequence(Qt::Key_F1), &TMainOVForm::helpBtnClick);
     addShortcut(deleteAction, "delete", QKeySequence(Qt::Key_Delete), &TMainOVForm::deleteBtnClick);
     addShortcut(Search, "Search", QKeySequence(Qt::Key_F2), &TMainOVForm::SearchBtnClick);
+    addShortcut(historyAction, "History", QKeySequence(Qt::CTRL | Qt::Key_H), &TMainOVForm::History1Click);
 }
 
 void TMainOVForm::buildTrayMenu() {
@@ -256,6 +266,7 @@ void TMainOVForm::buildTrayMenu() {
     Start1 = item("Start1", "S&tart/Stop", &TMainOVForm::StartStopExecute);
     ShowHide1 = item("ShowHide1", "&Show/Hide", &TMainOVForm::ShowHide1Click);
     Configuration1 = item("Configuration1", "S&ettings", &TMainOVForm::Configuration1Click);
+    History1 = item("History1", "&History", &TMainOVForm::History1Click);
     N1 = TrayMenu->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     About1 = item("About1", "About", &TMainOVForm::About1Click);
@@ -315,6 +326,8 @@ void TMainOVForm::FormCreate() {
         const std::string kept = services_.keeper.keptAsDamaged();
         if (!kept.empty()) tell("The file as it was is kept as " + fileNameOf(kept) + ".", false);
     }
+    // Sessions a crash cut off are closed before a new one can start, with what the table holds.
+    guarded([this] { history_.closeCutSessions(); });
     // Without a notification area nothing could bring a hidden window back.
     if (!services_.tray.available() && !canExit()) showInFront();
 }
@@ -327,6 +340,8 @@ void TMainOVForm::FormDestroy() {
     guarded([this] { unregisterHotkey(); });
     guarded([this] { session_.stop(); });
     guarded([this] { services_.keeper.programEnds(projects_, runningRecord(), storedSettings()); });
+    for (const JournalRecord& record : std::exchange(heldRecords_, {}))
+        services_.keeper.keepSessionRecord(record);
     guarded([this] { services_.tray.remove(); });
 }
 
@@ -382,6 +397,15 @@ void TMainOVForm::tableChanged() {
     if (phase_ == Phase::Ended) return;
     services_.keeper.tableChanged(projects_, runningRecord());
     updateMinuteSaves();
+}
+
+void TMainOVForm::keep(const JournalRecord& record) {
+    if (phase_ == Phase::Ended) { // the end saves the table after this; the record must not come first
+        heldRecords_.push_back(record);
+        return;
+    }
+    services_.keeper.keepSessionRecord(record);
+    if (historyWindow_ && historyWindow_->isVisible()) historyWindow_->refresh();
 }
 
 void TMainOVForm::updateMinuteSaves() {
@@ -533,6 +557,12 @@ void TMainOVForm::Configuration1Click() {
     if (result != QDialog::Accepted || canExit()) return;
     registerHotkey();
     services_.keeper.settingsConfirmed(storedSettings()); // a confirmed change is kept at once
+}
+
+void TMainOVForm::History1Click() {
+    HistoryWindow& window = *historyWindow();
+    window.refresh();
+    bringForward(window, true);
 }
 
 void TMainOVForm::showInFront() {

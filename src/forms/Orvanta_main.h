@@ -2,6 +2,7 @@
 // The main window: the tool buttons and the running clock along the top, the two info lines, the
 // project list and the status line. It owns the project table and the logging session.
 
+#include "model/history.h"
 #include "model/logging_session.h"
 #include "model/settings.h"
 #include "shell/data_keeper.h"
@@ -25,6 +26,7 @@ namespace orvanta {
 
 class DesktopOpener;
 class GlobalHotkey;
+class HistoryWindow;
 class MessageBoxes;
 class TConfigForm;
 class TnewProjectDlg;
@@ -87,6 +89,8 @@ public:
     // A failure is reported once per cause and tried again at the next change, the next minute and the end.
     void minuteSaveTimer();
     void Configuration1Click();
+    // The history of sessions, in a window of its own, made when first asked for.
+    void History1Click();
     // Toggles the window: a shown one is put away, a hidden one shown without being brought forward
     // (an open dialog of the program still comes in front of it).
     void ShowHide1Click();
@@ -105,9 +109,11 @@ public:
     const FileNames& fileNames() const { return services_.keeper.fileNames(); }
     const Settings& settings() const { return settings_; }
     int selectedRow() const; // -1 when no row is selected
-    // The two dialogs, made when first needed.
+    // The two dialogs and the history window, made when first needed.
     TnewProjectDlg* newProjectDlg();
     TConfigForm* configForm();
+    HistoryWindow* historyWindow();
+    History& history() { return history_; }
 
     // Every request to close the window: it is hidden (or minimised where no notification area could
     // bring it back); only an end of the program lets the close go on.
@@ -140,11 +146,13 @@ private:
     QAction* Help;
     QAction* deleteAction; // "delete"
     QAction* Search;
+    QAction* historyAction; // "History"
     // The tray menu; it has no parent window, so that it stays usable while a dialog is open.
     std::unique_ptr<QMenu> TrayMenu;
     QAction* Start1;
     QAction* ShowHide1;
     QAction* Configuration1;
+    QAction* History1;
     QAction* N1;
     QAction* About1;
     QAction* Help1;
@@ -163,6 +171,7 @@ private:
     void scheduleTick(std::int64_t delayMs) override;
     void cancelTick() override;
     void tableChanged() override;
+    void keep(const JournalRecord& record) override;
 
     void buildControls();
     void buildActions();
@@ -205,6 +214,9 @@ private:
     MainServices services_;
     Projects projects_;
     LoggingSession session_;
+    History history_;
+    // Records of sessions that the shutdown ended: kept once the end has saved the table.
+    std::vector<JournalRecord> heldRecords_;
     Settings settings_;
     Phase phase_ = Phase::Running;
     // Nobody should have to answer a box now (an end or a commit request from outside): errors and
@@ -213,6 +225,7 @@ private:
     bool hotkeyRegistered = false;
     std::unique_ptr<TnewProjectDlg> newProjectDlg_;
     std::unique_ptr<TConfigForm> configForm_;
+    std::unique_ptr<HistoryWindow> historyWindow_;
 };
 
 } // namespace orvanta

@@ -37,7 +37,7 @@ TEST_F(TrayTest, MenuItemsInOrder) {
         EXPECT_FALSE(action->isCheckable());
         EXPECT_TRUE(action->shortcut().isEmpty());
     }
-    EXPECT_EQ(captions.join('|'), "S&tart/Stop|&Show/Hide|S&ettings|-|About|&Help|E&xit");
+    EXPECT_EQ(captions.join('|'), "S&tart/Stop|&Show/Hide|S&ettings|&History|-|About|&Help|E&xit");
     EXPECT_EQ(tray.menu->defaultAction(), nullptr);
     EXPECT_EQ(tray.menu->parentWidget(), nullptr); // usable while a dialog holds up the window
 }

@@ -1,0 +1,530 @@
+#include "forms/history_window.h"
+
+#include "forms/message_boxes.h"
+#include "forms/session_dialog.h"
+#include "model/file_kit.h"
+#include "model/history_export.h"
+#include "model/int_conversion.h"
+#include "model/profile.h"
+#include "model/safe_save.h"
+#include "model/title_text.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int defaultWidth = 720, defaultHeight = 480;
+constexpr int barRole = Qt::UserRole; // a bar's length, as a share of the period's total from 0 to 1
+
+// The moment's local date and time by the offset stored with it.
+QDateTime localOf(const Instant& moment) {
+    return QDateTime::fromSecsSinceEpoch(moment.utc + moment.offset, Qt::UTC);
+}
+
+QString title(const std::string& bytes) {
+    return QString::fromStdString(titleForDisplay(bytes));
+}
+
+QString decimal(const QLocale& locale, std::int64_t hundredths) {
+    return locale.toString(static_cast<double>(hundredths) / 100, 'f', 2);
+}
+
+QDate today(const Clock& clock) {
+    const LocalDateTime now = clock.now();
+    return {now.year, now.month, now.day};
+}
+
+} // namespace
+
+// The sessions of the period, one a row.
+class SessionTable : public QAbstractTableModel {
+public:
+    enum Column { Date, Start, End, Duration, Project, Note, Columns };
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void show(std::vector<Session> sessions, const QLocale& locale) {
+        beginResetModel();
+        sessions_ = std::move(sessions);
+        locale_ = locale;
+        endResetModel();
+    }
+    const std::vector<Session>& sessions() const { return sessions_; }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(sessions_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : Columns; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const char* const names[Columns] = {"Date", "Start", "End", "Duration", "Project", "Note"};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= Columns)
+            return {};
+        return QString::fromLatin1(names[section]);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const Session& s = sessions_.at(static_cast<std::size_t>(index.row()));
+        if (role == Qt::TextAlignmentRole && index.column() == Duration)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole) return {};
+        const QDateTime start = localOf(s.start);
+        switch (index.column()) {
+        case Date:
+            return locale_.toString(start.date(), QLocale::ShortFormat);
+        case Start:
+            return locale_.toString(start.time(), QLocale::ShortFormat);
+        case End: {
+            if (!s.end) return QStringLiteral("running");
+            const QDateTime end = localOf(*s.end);
+            const QString time = locale_.toString(end.time(), QLocale::ShortFormat);
+            if (end.date() == start.date()) return time;
+            return locale_.toString(end.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+        }
+        case Duration:
+            return QString::fromStdString(hoursMinutesSeconds(s.seconds));
+        case Project:
+            return title(s.title);
+        case Note: {
+            QStringList notes;
+            if (s.cut) notes << QStringLiteral("cut off");
+            if (s.mended) notes << QStringLiteral("mended");
+            return notes.join(QStringLiteral(", "));
+        }
+        }
+        return {};
+    }
+
+private:
+    std::vector<Session> sessions_;
+    QLocale locale_;
+};
+
+// The period's seconds per project, most first, each with its share of the period's total.
+class TotalTable : public QAbstractTableModel {
+public:
+    enum Column { Project, Hours, DecimalHours, Share, Bar, Columns };
+    struct Total {
+        std::string title; // bytes
+        std::int64_t seconds = 0;
+    };
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void show(std::vector<Total> totals, std::int64_t sum, const QLocale& locale) {
+        beginResetModel();
+        totals_ = std::move(totals);
+        sum_ = sum;
+        locale_ = locale;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(totals_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : Columns; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        // The bar's column has no name: it is no text and the copy leaves it out.
+        static const char* const names[Columns] = {"Project", "Hours", "Decimal hours", "Share", ""};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= Columns)
+            return {};
+        return QString::fromLatin1(names[section]);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const Total& t = totals_.at(static_cast<std::size_t>(index.row()));
+        const double share = sum_ > 0 ? static_cast<double>(t.seconds) / static_cast<double>(sum_) : 0.0;
+        if (role == barRole) return share;
+        if (role == Qt::TextAlignmentRole && index.column() != Project)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole) return {};
+        switch (index.column()) {
+        case Project:
+            return title(t.title);
+        case Hours:
+            return QString::fromStdString(hoursMinutes(t.seconds));
+        case DecimalHours:
+            return decimal(locale_, hundredthsOfHours(t.seconds));
+        case Share:
+            return locale_.toString(share * 100, 'f', 1) + locale_.percent();
+        }
+        return {};
+    }
+
+private:
+    std::vector<Total> totals_;
+    std::int64_t sum_ = 0;
+    QLocale locale_;
+};
+
+namespace {
+
+// A bar as long as the row's share of the column's width, in the highlight colour.
+class ShareBar : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const double share = std::clamp(index.data(barRole).toDouble(), 0.0, 1.0);
+        QRect bar = option.rect.adjusted(2, 3, -2, -3);
+        bar.setWidth(static_cast<int>(bar.width() * share));
+        if (bar.width() <= 0) return;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->fillRect(bar,
+                          option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
+    }
+};
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QTableView* tableView(QWidget* parent, const char* name, QAbstractItemModel* model) {
+    auto* view = new QTableView(parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    return view;
+}
+
+// An item of a table's context menu that does what `twin` does and is usable when it is.
+QAction* menuItem(QTableView* view, QPushButton* twin) {
+    auto* action = new QAction(twin->text(), view);
+    QObject::connect(action, &QAction::triggered, twin, &QPushButton::click);
+    view->addAction(action);
+    return action;
+}
+
+std::string profileText(const std::string& path) {
+    std::string text;
+    const FileDescriptor file = openForReading(path);
+    if (file.get() >= 0) readToEnd(file.get(), [&](std::string_view piece) { text += piece; });
+    return text;
+}
+
+// A length kept in the [History] section; 0 when it is missing or no integer.
+int storedLength(const Profile& stored, const char* key) {
+    const std::optional<std::string> text = stored.readString("History", key);
+    return text ? parseInt(*text).value_or(0) : 0;
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(History& history, MessageBoxes& boxes, std::string sizeFile, QWidget* parent)
+    : QWidget(parent, Qt::Window), history_(history), boxes_(boxes), sizeFile_(std::move(sizeFile)) {
+    setObjectName(QStringLiteral("HistoryWindow"));
+    setWindowTitle(QStringLiteral("Orvanta History"));
+    askExportFile = [](QWidget* parent, const QString& suggested) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Export CSV"), suggested,
+                                            QStringLiteral("CSV files (*.csv)"));
+    };
+
+    periodSelect = new QComboBox(this);
+    periodSelect->setObjectName(QStringLiteral("periodSelect"));
+    periodSelect->addItems({QStringLiteral("Today"), QStringLiteral("Yesterday"), QStringLiteral("This week"),
+                            QStringLiteral("Last week"), QStringLiteral("This month"),
+                            QStringLiteral("Last month"), QStringLiteral("Custom range")});
+    auto dateEdit = [this](const char* name) {
+        auto* e = new QDateEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setCalendarPopup(true);
+        e->hide();
+        return e;
+    };
+    fromEdt = dateEdit("fromEdt");
+    toEdt = dateEdit("toEdt");
+
+    sessionTable_ = new SessionTable(this);
+    totalTable_ = new TotalTable(this);
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    auto* sessionsPage = new QWidget(pages);
+    sessionsView = tableView(sessionsPage, "sessionsView", sessionTable_);
+    AddBtn = button(sessionsPage, "AddBtn", QStringLiteral("Add…"));
+    ChangeBtn = button(sessionsPage, "ChangeBtn", QStringLiteral("Change…"));
+    DeleteBtn = button(sessionsPage, "DeleteBtn", QStringLiteral("Delete"));
+    totalsView = tableView(pages, "totalsView", totalTable_);
+    totalsView->setItemDelegateForColumn(TotalTable::Bar, new ShareBar(totalsView));
+    pages->addTab(sessionsPage, QStringLiteral("Sessions"));
+    pages->addTab(totalsView, QStringLiteral("Totals"));
+
+    statusLine = new QLabel(this);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setTextFormat(Qt::PlainText);
+    CopyBtn = button(this, "CopyBtn", QStringLiteral("Copy"));
+    ExportBtn = button(this, "ExportBtn", QStringLiteral("Export CSV…"));
+
+    auto* periodRow = new QHBoxLayout;
+    auto* periodLabel = new QLabel(QStringLiteral("Period:"), this);
+    periodLabel->setTextFormat(Qt::PlainText);
+    periodRow->addWidget(periodLabel);
+    periodRow->addWidget(periodSelect);
+    periodRow->addWidget(fromEdt);
+    periodRow->addWidget(toEdt);
+    periodRow->addStretch();
+    auto* mendRow = new QHBoxLayout;
+    for (QPushButton* b : {AddBtn, ChangeBtn, DeleteBtn}) mendRow->addWidget(b);
+    mendRow->addStretch();
+    auto* sessionsLayout = new QVBoxLayout(sessionsPage);
+    sessionsLayout->addWidget(sessionsView);
+    sessionsLayout->addLayout(mendRow);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(statusLine, 1);
+    bottomRow->addWidget(CopyBtn);
+    bottomRow->addWidget(ExportBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(periodRow);
+    layout->addWidget(pages, 1);
+    layout->addLayout(bottomRow);
+
+    menuItem(sessionsView, AddBtn);
+    changeItem_ = menuItem(sessionsView, ChangeBtn);
+    deleteItem_ = menuItem(sessionsView, DeleteBtn);
+    for (QTableView* view : {sessionsView, totalsView}) {
+        auto* separator = new QAction(view);
+        separator->setSeparator(true);
+        view->addAction(separator);
+        menuItem(view, CopyBtn);
+        view->installEventFilter(this);
+    }
+
+    connect(periodSelect, &QComboBox::currentIndexChanged, this, guarded(&HistoryWindow::periodChanged));
+    connect(fromEdt, &QDateEdit::dateChanged, this, guarded(&HistoryWindow::periodChanged));
+    connect(toEdt, &QDateEdit::dateChanged, this, guarded(&HistoryWindow::periodChanged));
+    connect(AddBtn, &QPushButton::clicked, this, guarded(&HistoryWindow::AddBtnClick));
+    connect(ChangeBtn, &QPushButton::clicked, this, guarded(&HistoryWindow::ChangeBtnClick));
+    connect(DeleteBtn, &QPushButton::clicked, this, guarded(&HistoryWindow::DeleteBtnClick));
+    connect(ExportBtn, &QPushButton::clicked, this, guarded(&HistoryWindow::ExportBtnClick));
+    connect(CopyBtn, &QPushButton::clicked, this, guarded(&HistoryWindow::CopyBtnClick));
+    connect(sessionsView, &QTableView::doubleClicked, this, guarded(&HistoryWindow::ChangeBtnClick));
+    connect(sessionsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HistoryWindow::updateButtons);
+    connect(sessionTable_, &QAbstractItemModel::modelReset, this, &HistoryWindow::updateButtons);
+
+    restoreSize();
+    refresh();
+}
+
+HistoryWindow::~HistoryWindow() {
+    if (isVisible()) storeSize();
+}
+
+std::function<void()> HistoryWindow::guarded(void (HistoryWindow::*handler)()) {
+    return [this, handler] { showingErrors(boxes_, [this, handler] { (this->*handler)(); }); };
+}
+
+const std::vector<Session>& HistoryWindow::sessionsShown() const {
+    return sessionTable_->sessions();
+}
+
+void HistoryWindow::refresh() {
+    sessions_ = history_.sessions();
+    readAt_ = history_.clock().utcNow();
+    periodChanged();
+}
+
+void HistoryWindow::periodChanged() {
+    const auto choice = static_cast<PeriodChoice>(periodSelect->currentIndex());
+    const bool custom = choice == PeriodChoice::CustomRange;
+    if (custom && fromEdt->isHidden()) {
+        // The range starts as the period shown before it.
+        const QSignalBlocker blockFrom(fromEdt), blockTo(toEdt);
+        fromEdt->setDate(days_.first.isValid() ? days_.first : today(history_.clock()));
+        toEdt->setDate(days_.last.isValid() ? days_.last : today(history_.clock()));
+    }
+    fromEdt->setVisible(custom);
+    toEdt->setVisible(custom);
+    days_ = daysOf(choice, today(history_.clock()), locale(), fromEdt->date(), toEdt->date());
+    period_ = periodOf(days_);
+    showPeriod();
+}
+
+void HistoryWindow::showPeriod() {
+    const Session* selected = selectedSession();
+    const std::string selectedName = selected ? selected->name : std::string();
+
+    std::vector<Session> shown;
+    std::vector<TotalTable::Total> totals;
+    std::int64_t sum = 0;
+    for (const Session& s : sessions_) {
+        if (!sessionInPeriod(s, period_, readAt_)) continue;
+        shown.push_back(s);
+        const std::int64_t seconds = secondsWithin(s, period_, readAt_);
+        sum += seconds;
+        auto total =
+            std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return t.title == s.title; });
+        if (total == totals.end()) total = totals.insert(totals.end(), {s.title, 0});
+        total->seconds += seconds;
+    }
+    std::stable_sort(totals.begin(), totals.end(),
+                     [](const auto& a, const auto& b) { return a.seconds > b.seconds; });
+    sessionTable_->show(std::move(shown), locale());
+    totalTable_->show(std::move(totals), sum, locale());
+    if (!selectedName.empty()) selectSession(selectedName);
+
+    QString status =
+        QStringLiteral("Total: %1 (%2 hours)")
+            .arg(QString::fromStdString(hoursMinutes(sum)), decimal(locale(), hundredthsOfHours(sum)));
+    const std::size_t skipped = history_.skipped().size();
+    if (skipped == 1)
+        status += QStringLiteral("\n1 damaged line in the journal was skipped.");
+    else if (skipped > 1)
+        status += QStringLiteral("\n%1 damaged lines in the journal were skipped.").arg(skipped);
+    statusLine->setText(status);
+}
+
+const Session* HistoryWindow::selectedSession() const {
+    const QModelIndexList rows = sessionsView->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return nullptr;
+    return &sessionTable_->sessions().at(static_cast<std::size_t>(rows.front().row()));
+}
+
+void HistoryWindow::selectSession(const std::string& name) {
+    const auto& sessions = sessionTable_->sessions();
+    const auto found =
+        std::find_if(sessions.begin(), sessions.end(), [&](const Session& s) { return s.name == name; });
+    if (found != sessions.end()) sessionsView->selectRow(static_cast<int>(found - sessions.begin()));
+}
+
+void HistoryWindow::updateButtons() {
+    const bool one = selectedSession() != nullptr;
+    ChangeBtn->setEnabled(one);
+    DeleteBtn->setEnabled(one);
+    changeItem_->setEnabled(one);
+    deleteItem_->setEnabled(one);
+}
+
+void HistoryWindow::AddBtnClick() {
+    SessionDialog dialog(history_, boxes_, nullptr, this);
+    if (dialog.exec() == QDialog::Accepted) refresh();
+}
+
+void HistoryWindow::ChangeBtnClick() {
+    const Session* selected = selectedSession();
+    if (!selected) return;
+    SessionDialog dialog(history_, boxes_, selected, this);
+    if (dialog.exec() == QDialog::Accepted) refresh();
+}
+
+void HistoryWindow::DeleteBtnClick() {
+    const Session* selected = selectedSession();
+    if (!selected) return;
+    const Session chosen = *selected; // the table may be read again while the box is open
+    const QDateTime start = localOf(chosen.start);
+    const QString question =
+        QStringLiteral("Delete the session of \"%1\" that started %2 at %3?")
+            .arg(title(chosen.title), locale().toString(start.date(), QLocale::ShortFormat),
+                 locale().toString(start.time(), QLocale::ShortFormat));
+    if (!boxes_.confirm(question)) return;
+    const std::string refusal = history_.remove(chosen.name);
+    if (!refusal.empty()) boxes_.showMessage(QString::fromStdString(refusal));
+    refresh();
+}
+
+void HistoryWindow::ExportBtnClick() {
+    const QString suggested = QDir::homePath() + QStringLiteral("/orvanta-history-") +
+                              today(history_.clock()).toString(Qt::ISODate) + QStringLiteral(".csv");
+    const QString path = askExportFile(this, suggested);
+    if (path.isEmpty()) return;
+    refresh(); // what is exported is what the window then shows
+    const std::string csv = sessionsCsv(sessionTable_->sessions(), period_, readAt_);
+    saveFileSafely(QFile::encodeName(path).toStdString(), [&csv](TextWriter& out) { out.put(csv); });
+}
+
+void HistoryWindow::CopyBtnClick() {
+    copyTable(pages->currentIndex() == 0 ? *sessionsView : *totalsView);
+}
+
+void HistoryWindow::copyTable(const QTableView& view) {
+    const QAbstractItemModel& model = *view.model();
+    std::vector<int> columns; // those with a name; a bar is no text
+    for (int c = 0; c < model.columnCount(); ++c)
+        if (!model.headerData(c, Qt::Horizontal).toString().isEmpty()) columns.push_back(c);
+    std::vector<std::vector<std::string>> rows(1);
+    for (const int c : columns)
+        rows[0].push_back(model.headerData(c, Qt::Horizontal).toString().toStdString());
+    for (int r = 0; r < model.rowCount(); ++r) {
+        auto& row = rows.emplace_back();
+        for (const int c : columns) row.push_back(model.index(r, c).data().toString().toStdString());
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(tabSeparated(rows)));
+}
+
+bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
+        (watched == sessionsView || watched == totalsView)) {
+        showingErrors(boxes_, [this, watched] { copyTable(*static_cast<QTableView*>(watched)); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) showingErrors(boxes_, [this] { periodChanged(); });
+}
+
+void HistoryWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    storeSize();
+}
+
+void HistoryWindow::restoreSize() {
+    QSize size(defaultWidth, defaultHeight);
+    try {
+        const Profile stored(profileText(sizeFile_));
+        const int width = storedLength(stored, "Width"), height = storedLength(stored, "Height");
+        if (width > 0 && height > 0) size = QSize(width, height);
+    } catch (const std::exception&) {
+        // A file that cannot be read leaves the default size.
+    }
+    if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size());
+    resize(size.expandedTo(minimumSizeHint()));
+}
+
+void HistoryWindow::storeSize() const {
+    const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
+    try {
+        Profile profile(profileText(sizeFile_));
+        profile.writeString("History", "Width", std::to_string(size.width()));
+        profile.writeString("History", "Height", std::to_string(size.height()));
+        saveFileSafely(sizeFile_, [&profile](TextWriter& out) { out.put(profile.text()); });
+    } catch (const std::exception&) {
+        // The size is a convenience: when it cannot be kept, the window opens at the size kept before.
+    }
+}
+
+} // namespace orvanta

@@ -1,0 +1,96 @@
+#pragma once
+// The history window: the sessions of a chosen period, one by one and as totals per project, with the
+// mends made by hand, the export to a CSV file and the copy of a table. A resizable window of its own
+// that keeps its size in a small file of the [History] section, keys Width and Height.
+
+#include "forms/history_period.h"
+#include "model/history.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace orvanta {
+
+class MessageBoxes;
+class SessionTable;
+class TotalTable;
+
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `sizeFile` keeps the window's size between runs; a missing or unreadable file leaves the default.
+    HistoryWindow(History& history, MessageBoxes& boxes, std::string sizeFile, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
+
+    // Reads the sessions again and shows the chosen period; for a session started or stopped meanwhile.
+    void refresh();
+
+    // Where the export goes: asks the user, offering `suggested`; empty when the user cancels. The save
+    // dialog unless replaced.
+    std::function<QString(QWidget* parent, const QString& suggested)> askExportFile;
+
+    QComboBox* periodSelect; // in the order of PeriodChoice
+    QDateEdit* fromEdt;      // the custom range, shown only for it
+    QDateEdit* toEdt;
+    QTabWidget* pages; // "Sessions" and "Totals"
+    QTableView* sessionsView;
+    QTableView* totalsView;
+    QPushButton* AddBtn;
+    QPushButton* ChangeBtn;
+    QPushButton* DeleteBtn;
+    QPushButton* ExportBtn;
+    QPushButton* CopyBtn;
+    QLabel* statusLine;
+
+    void periodChanged();
+    void AddBtnClick();
+    void ChangeBtnClick(); // the selected session
+    void DeleteBtnClick(); // the selected session, once the user confirms
+    void ExportBtnClick(); // the sessions of the period shown, read again
+    void CopyBtnClick();   // the table of the current page
+
+    // The period shown, and the sessions that belong to it.
+    const Period& period() const { return period_; }
+    const std::vector<Session>& sessionsShown() const;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showPeriod();
+    void copyTable(const QTableView& view);
+    const Session* selectedSession() const;
+    void selectSession(const std::string& name);
+    void updateButtons();
+    void restoreSize();
+    void storeSize() const;
+    std::function<void()> guarded(void (HistoryWindow::*handler)());
+
+    History& history_;
+    MessageBoxes& boxes_;
+    std::string sizeFile_;
+    std::vector<Session> sessions_; // every session, as last read
+    std::int64_t readAt_ = 0;       // the wall clock then, UTC seconds
+    DayRange days_;
+    Period period_;
+    SessionTable* sessionTable_;
+    TotalTable* totalTable_;
+    QAction* changeItem_; // the context menu's twins of ChangeBtn and DeleteBtn
+    QAction* deleteItem_;
+};
+
+} // namespace orvanta

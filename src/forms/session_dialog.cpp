@@ -1,0 +1,134 @@
+#include "forms/session_dialog.h"
+
+#include "forms/message_boxes.h"
+#include "model/errors.h"
+#include "model/title_text.h"
+#include "shell/locale_texts.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+
+#include <algorithm>
+#include <exception>
+
+namespace orvanta {
+
+void showingErrors(MessageBoxes& boxes, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        boxes.showError(QString::fromStdString(withFullStop(e.what())));
+    }
+}
+
+SessionDialog::SessionDialog(History& history, MessageBoxes& boxes, const Session* session, QWidget* parent)
+    : QDialog(parent), history_(history), boxes_(boxes) {
+    if (session) session_ = *session;
+    const bool running = session_ && !session_->end;
+    setObjectName(QStringLiteral("SessionDialog"));
+    setWindowTitle(session_ ? QStringLiteral("Change session") : QStringLiteral("Add session"));
+    setWindowModality(Qt::WindowModal); // the history window waits; the main window does not
+
+    projectSelect = new QComboBox(this);
+    projectSelect->setObjectName(QStringLiteral("projectSelect"));
+    for (const projectDef& project : history_.projects())
+        if (std::find(titles_.begin(), titles_.end(), project.title) == titles_.end())
+            titles_.push_back(project.title);
+    // A session of a project no longer in the table still shows what it is booked to.
+    if (session_ && std::find(titles_.begin(), titles_.end(), session_->title) == titles_.end())
+        titles_.insert(titles_.begin(), session_->title);
+    for (const std::string& title : titles_)
+        projectSelect->addItem(QString::fromStdString(titleForDisplay(title)));
+    if (session_)
+        projectSelect->setCurrentIndex(
+            static_cast<int>(std::find(titles_.begin(), titles_.end(), session_->title) - titles_.begin()));
+    projectSelect->setEnabled(!running); // the running session keeps its project
+
+    const QString format = locale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+                           withoutTimeZone(locale().timeFormat(QLocale::LongFormat));
+    auto edit = [this, &format](const char* name) {
+        auto* e = new QDateTimeEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setTimeSpec(Qt::UTC); // holds the local time as shown; the dialog converts it
+        e->setDisplayFormat(format);
+        return e;
+    };
+    startEdt = edit("startEdt");
+    endEdt = edit("endEdt");
+    const std::int64_t now = history_.clock().utcNow();
+    if (!session_) {
+        const std::int64_t end = now - now % 60;
+        startEdt->setDateTime(shown(end - 3600));
+        endEdt->setDateTime(shown(end));
+    } else {
+        startEdt->setDateTime(shown(session_->start.utc));
+        endEdt->setDateTime(shown(session_->end ? session_->end->utc : now));
+    }
+    if (running) {
+        startEdt->setMaximumDateTime(startEdt->dateTime()); // only an earlier start
+        endEdt->setMinimumDateTime(endEdt->dateTime());
+        endEdt->setSpecialValueText(QStringLiteral("running"));
+        endEdt->setEnabled(false);
+    }
+
+    auto* buttons = new QDialogButtonBox(this);
+    OKBtn = buttons->addButton(QDialogButtonBox::Ok);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    CancelBtn = buttons->addButton(QDialogButtonBox::Cancel);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    OKBtn->setDefault(true);
+
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("Project"), projectSelect);
+    form->addRow(QStringLiteral("Start"), startEdt);
+    form->addRow(QStringLiteral("End"), endEdt);
+    form->addRow(buttons);
+
+    connect(OKBtn, &QPushButton::clicked, this, &SessionDialog::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &SessionDialog::CancelBtnClick);
+}
+
+QDateTime SessionDialog::shown(std::int64_t utc) const {
+    return QDateTime::fromSecsSinceEpoch(utc + history_.clock().instantAt(utc).offset, Qt::UTC);
+}
+
+std::int64_t SessionDialog::utcOf(const QDateTime& shown) const {
+    // The offset at the moment meant: the one at the shown time taken as UTC is a first guess, off by at
+    // most the offset itself, and the offset there settles it.
+    const std::int64_t local = shown.toSecsSinceEpoch();
+    const std::int64_t guess = local - history_.clock().instantAt(local).offset;
+    return local - history_.clock().instantAt(guess).offset;
+}
+
+std::int64_t SessionDialog::chosenStart() const {
+    return utcOf(startEdt->dateTime());
+}
+
+std::int64_t SessionDialog::chosenEnd() const {
+    return utcOf(endEdt->dateTime());
+}
+
+std::string SessionDialog::mend() {
+    const int index = projectSelect->currentIndex();
+    if (index < 0) return "Choose a project for the session.";
+    const std::string& title = titles_.at(static_cast<std::size_t>(index));
+    if (!session_) return history_.add(title, chosenStart(), chosenEnd());
+    std::optional<std::int64_t> end;
+    if (session_->end) end = chosenEnd();
+    return history_.change(session_->name, title, chosenStart(), end);
+}
+
+void SessionDialog::OKBtnClick() {
+    showingErrors(boxes_, [this] {
+        const std::string refusal = mend();
+        if (refusal.empty())
+            done(QDialog::Accepted);
+        else
+            boxes_.showMessage(QString::fromStdString(refusal));
+    });
+}
+
+} // namespace orvanta

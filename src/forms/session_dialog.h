@@ -1,0 +1,58 @@
+#pragma once
+// The dialog that mends the history by hand: a session added, or one changed (its project, start and
+// end). OK asks the history to make the mend; a refusal is shown and the dialog stays open so the
+// user can correct the entry.
+
+#include "model/history.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QDateTimeEdit;
+class QPushButton;
+
+namespace orvanta {
+
+class MessageBoxes;
+
+// Runs a handler of the history's windows: an error it raises is shown in the error box and goes no
+// further, so it never reaches Qt's event loop.
+void showingErrors(MessageBoxes& boxes, const std::function<void()>& handler);
+
+class SessionDialog : public QDialog {
+    Q_OBJECT
+public:
+    // A dialog that adds a session (`session` null) or changes `session`. Times are edited in the local
+    // time of the history's clock, to the second.
+    SessionDialog(History& history, MessageBoxes& boxes, const Session* session, QWidget* parent = nullptr);
+
+    QComboBox* projectSelect; // the table's titles, each once
+    QDateTimeEdit* startEdt;
+    QDateTimeEdit* endEdt; // greyed for the running session, which has no end yet
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+    void OKBtnClick();
+    void CancelBtnClick() { done(QDialog::Rejected); }
+
+    // The edits' moments as UTC seconds.
+    std::int64_t chosenStart() const;
+    std::int64_t chosenEnd() const;
+
+private:
+    std::string mend(); // the refusal, or empty when the mend was made
+    QDateTime shown(std::int64_t utc) const;
+    std::int64_t utcOf(const QDateTime& shown) const;
+
+    History& history_;
+    MessageBoxes& boxes_;
+    std::optional<Session> session_;
+    std::vector<std::string> titles_; // the bytes of each entry of projectSelect
+};
+
+} // namespace orvanta

@@ -1,0 +1,48 @@
+#pragma once
+// The history as text for other programs: the sessions of a period as CSV (RFC 4180, UTF-8), and a
+// table as tab-separated lines for the clipboard. Also the small texts both the CSV and the history
+// window use: durations, decimal hours and local times.
+
+#include "model/journal.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+// A title's bytes as UTF-8, whole: the bytes when they are valid UTF-8, else each byte read as
+// Windows-1252.
+std::string titleAsUtf8(std::string_view bytes);
+
+// "2026-12-16 10:10:00": the moment's local time, by the offset stored with it.
+std::string localTimeText(const Instant& moment);
+
+// "1:05:07" (hours, minutes, seconds) and "1:05" (hours and whole minutes); hours are not limited to a
+// day. Negative durations count as none.
+std::string hoursMinutesSeconds(std::int64_t seconds);
+std::string hoursMinutes(std::int64_t seconds);
+// Hundredths of an hour, rounded to the nearest: 4500 seconds are 125. Negative durations count as none.
+std::int64_t hundredthsOfHours(std::int64_t seconds);
+// "1.25": decimal hours with two decimals and a full stop.
+std::string decimalHours(std::int64_t seconds);
+
+// True when the session belongs to `period`: it starts within it, or it starts before and its span
+// (a running session's span ends at `now`) reaches into it.
+bool sessionInPeriod(const Session& session, const Period& period, std::int64_t now);
+
+// One field of a CSV record: quoted, with each quote doubled, when it holds a quote, a comma, CR or LF.
+std::string csvField(std::string_view text);
+
+// The CSV file of the sessions in `period`, in the order given: a header row
+//   Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours
+// then one record per session, every line ending in CR LF. Seconds are those within the period; a
+// running session has empty end fields and its seconds so far.
+std::string sessionsCsv(const std::vector<Session>& sessions, const Period& period, std::int64_t now);
+
+// A table as tab-separated text: cells separated by TAB, each row ending in LF; a TAB, CR or LF in a
+// cell becomes a blank.
+std::string tabSeparated(const std::vector<std::vector<std::string>>& rows);
+
+} // namespace orvanta

@@ -1,0 +1,481 @@
+// The history window, offscreen: the periods it offers, what its tables show, the mends made through its
+// dialog, the export, the copy, and the size it keeps.
+
+#include "forms/forms_test_support.h"
+#include "forms/history_period.h"
+#include "forms/history_window.h"
+#include "forms/session_dialog.h"
+#include "model/history.h"
+#include "support/memory_journal.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace orvanta {
+
+std::ostream& operator<<(std::ostream& os, const DayRange& days) {
+    return os << days.first.toString(Qt::ISODate).toStdString() << ".."
+              << days.last.toString(Qt::ISODate).toStdString();
+}
+
+namespace {
+
+// The system's time zone for one scope: the periods are counted from its local midnights.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) : env_(std::in_place, "TZ", zone) { ::tzset(); }
+    ~ScopedZone() {
+        env_.reset();
+        ::tzset();
+    }
+
+private:
+    std::optional<test::ScopedEnv> env_;
+};
+
+constexpr std::int64_t dec16 = 1797379200; // 2026-12-16T00:00:00Z
+constexpr std::int64_t hour = 3600;
+
+// Periods
+
+TEST(HistoryPeriod, DaysOfEachChoice) {
+    const QLocale us("en_US"), de("de_DE"); // weeks from Sunday, and from Monday
+    using P = PeriodChoice;
+    const struct {
+        QDate today;
+        P choice;
+        const QLocale& locale;
+        DayRange days;
+    } cases[] = {
+        {{2026, 12, 16}, P::Today, us, {{2026, 12, 16}, {2026, 12, 16}}},
+        {{2026, 3, 1}, P::Yesterday, us, {{2026, 2, 28}, {2026, 2, 28}}},
+        {{2027, 1, 1}, P::Yesterday, us, {{2026, 12, 31}, {2026, 12, 31}}},
+        // 2026-03-01 is a Sunday: the first day of the American week, the last of the German one.
+        {{2026, 3, 1}, P::ThisWeek, us, {{2026, 3, 1}, {2026, 3, 7}}},
+        {{2026, 3, 1}, P::ThisWeek, de, {{2026, 2, 23}, {2026, 3, 1}}},
+        {{2026, 3, 1}, P::LastWeek, us, {{2026, 2, 22}, {2026, 2, 28}}},
+        {{2026, 3, 1}, P::LastWeek, de, {{2026, 2, 16}, {2026, 2, 22}}},
+        {{2026, 3, 2}, P::ThisWeek, de, {{2026, 3, 2}, {2026, 3, 8}}},
+        {{2027, 1, 1}, P::ThisWeek, us, {{2026, 12, 27}, {2027, 1, 2}}},
+        {{2027, 1, 1}, P::LastWeek, de, {{2026, 12, 21}, {2026, 12, 27}}},
+        {{2026, 3, 31}, P::ThisMonth, us, {{2026, 3, 1}, {2026, 3, 31}}},
+        {{2026, 3, 31}, P::LastMonth, us, {{2026, 2, 1}, {2026, 2, 28}}},
+        {{2024, 3, 1}, P::LastMonth, de, {{2024, 2, 1}, {2024, 2, 29}}},
+        {{2027, 1, 31}, P::LastMonth, us, {{2026, 12, 1}, {2026, 12, 31}}},
+        {{2026, 2, 14}, P::ThisMonth, de, {{2026, 2, 1}, {2026, 2, 28}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(daysOf(c.choice, c.today, c.locale), c.days)
+            << c.today.toString(Qt::ISODate).toStdString() << " choice " << static_cast<int>(c.choice) << " "
+            << c.locale.name().toStdString();
+}
+
+TEST(HistoryPeriod, CustomRangeInEitherOrder) {
+    const QDate today(2026, 12, 16), a(2026, 11, 30), b(2026, 12, 2);
+    const DayRange range{a, b};
+    EXPECT_EQ(daysOf(PeriodChoice::CustomRange, today, QLocale("en_US"), a, b), range);
+    EXPECT_EQ(daysOf(PeriodChoice::CustomRange, today, QLocale("en_US"), b, a), range);
+    EXPECT_EQ(daysOf(PeriodChoice::CustomRange, today, QLocale("en_US"), a, a), (DayRange{a, a}));
+}
+
+TEST(HistoryPeriod, FromLocalMidnightsAcrossClockChanges) {
+    const struct {
+        const char* zone;
+        DayRange days;
+        std::int64_t from, to;
+    } cases[] = {
+        {"UTC", {{2026, 12, 16}, {2026, 12, 16}}, dec16, dec16 + 24 * hour},
+        {"Europe/Berlin", {{2026, 12, 16}, {2026, 12, 16}}, dec16 - hour, dec16 + 23 * hour},
+        {"Europe/Berlin", {{2026, 3, 29}, {2026, 3, 29}}, 1774738800, 1774738800 + 23 * hour},
+        {"Europe/Berlin", {{2026, 10, 25}, {2026, 10, 25}}, 1792879200, 1792879200 + 25 * hour},
+        {"Europe/Berlin", {{2026, 3, 23}, {2026, 3, 29}}, 1774220400, 1774220400 + (7 * 24 - 1) * hour},
+        // The clock went from 00:00 to 01:00: the day starts at 01:00.
+        {"America/Sao_Paulo", {{2018, 11, 4}, {2018, 11, 4}}, 1541300400, 1541300400 + 23 * hour},
+    };
+    for (const auto& c : cases) {
+        const ScopedZone zone(c.zone);
+        const Period p = periodOf(c.days);
+        EXPECT_EQ(p.from, c.from) << c.zone << " " << c.days;
+        EXPECT_EQ(p.to, c.to) << c.zone << " " << c.days;
+    }
+}
+
+// The window
+
+// The main window's part in a session: its records go to the journal; nothing else is shown.
+class Desk : public SessionView {
+public:
+    explicit Desk(JournalStore& journal) : journal_(journal) {}
+    void keep(const JournalRecord& record) override { journal_.append(record); }
+    void setRowActive(int, bool) override {}
+    void setGoEnabled(bool) override {}
+    void setStopEnabled(bool) override {}
+    void setDeleteEnabled(bool) override {}
+    void setClockColours(bool) override {}
+    void setClockText(const std::string&) override {}
+    void setTimeInfo(const std::string&) override {}
+    void setStatusText(const std::string&) override {}
+    void setTrayLogging(bool) override {}
+    void updateInfoLabels() override {}
+    void tableChanged() override {}
+    void scheduleTick(std::int64_t) override {}
+    void cancelTick() override {}
+
+private:
+    JournalStore& journal_;
+};
+
+// A history in Berlin's winter time (UTC+1) on 2026-12-16 at 09:00, shown in British forms.
+struct HistoryWindowTest : ::testing::Test {
+    ScopedZone zone{"Europe/Berlin"};
+    test::TempDir dir;
+    test::TestClock clock;
+    test::IsoMomentTexts texts;
+    test::MemoryJournal journal;
+    test::FakeBoxes boxes;
+    Projects projects{{"Writing", 0, 0, 0}, {"Support", 0, 0, 0}};
+    Desk desk{journal};
+    LoggingSession session{projects, desk, clock, texts};
+    int tableChanges = 0;
+    History history{projects, session, journal, clock, [this] { ++tableChanges; }};
+    std::unique_ptr<HistoryWindow> window;
+
+    HistoryWindowTest() { clock.setZoneOffset(3600); }
+
+    std::string sizeFile() const { return dir / "history-size"; }
+    HistoryWindow& open() {
+        window = std::make_unique<HistoryWindow>(history, boxes, sizeFile());
+        window->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        return *window;
+    }
+
+    void kept(RecordKind kind, const char* name, std::int64_t start, std::int64_t end, std::int32_t seconds,
+              const char* title, std::int32_t offset = 3600) {
+        journal.own.push_back(
+            {end, kind, name, {start, offset}, Instant{end, offset}, seconds, std::nullopt, title});
+    }
+    // Four sessions on 2026-12-16 local time: one from the night before, one cut off by a crash, one
+    // added by hand, and the running one; and one a week before, kept on a machine in New York.
+    void keepDay() {
+        kept(RecordKind::End, "00000000000000a1", dec16 - 90 * 60, dec16 + 30 * 60, 7200, "Night shift");
+        kept(RecordKind::Cut, "00000000000000a2", dec16 + 6 * hour, dec16 + 6 * hour + 2700, 2400, "Writing");
+        kept(RecordKind::Add, "00000000000000a3", dec16 + 7 * hour, dec16 + 7 * hour + 900, 900, "Support");
+        kept(RecordKind::End, "00000000000000a0", dec16 - 7 * 24 * hour, dec16 - 7 * 24 * hour + 60, 60,
+             "Support", -5 * 3600);
+        session.start(0); // 09:00 local
+        clock.advance(600'000);
+    }
+
+    // The last record of the session `name`; a mend of the running session's project adds one of its own.
+    const JournalRecord& lastOf(const std::string& name) const {
+        const auto found = std::find_if(journal.own.rbegin(), journal.own.rend(),
+                                        [&](const JournalRecord& r) { return r.session == name; });
+        if (found == journal.own.rend()) throw std::runtime_error("no record of " + name);
+        return *found;
+    }
+
+    static std::vector<std::vector<QString>> rows(const QTableView& view) {
+        const QAbstractItemModel& m = *view.model();
+        std::vector<std::vector<QString>> out;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            auto& row = out.emplace_back();
+            for (int c = 0; c < m.columnCount(); ++c) row.push_back(m.index(r, c).data().toString());
+        }
+        return out;
+    }
+    // Runs `answer` with the session dialog once it is open, after `click`.
+    void withDialog(QPushButton* click, const std::function<void(SessionDialog&)>& answer) {
+        bool opened = false;
+        test::whenModalOpens([&](QWidget& d) {
+            opened = true;
+            answer(static_cast<SessionDialog&>(d));
+            if (d.isVisible()) d.close();
+        });
+        click->click();
+        EXPECT_TRUE(opened);
+    }
+    static QDateTime local(int day, int h, int m, int s = 0) {
+        return {QDate(2026, 12, day), QTime(h, m, s), Qt::UTC};
+    }
+};
+
+using Row = std::vector<QString>;
+
+TEST_F(HistoryWindowTest, TablesOfTodayAndYesterday) {
+    keepDay();
+    journal.skipped = {"journal-a.tsv line 3", "journal-b.tsv line 9"};
+    HistoryWindow& w = open();
+    EXPECT_EQ(w.windowTitle(), "Orvanta History");
+    EXPECT_EQ(w.periodSelect->currentText(), "Today");
+    EXPECT_EQ(rows(*w.sessionsView),
+              (std::vector<Row>{
+                  {"15/12/2026", "23:30", "16/12/2026 01:30", "2:00:00", "Night shift", ""},
+                  {"16/12/2026", "07:00", "07:45", "0:40:00", "Writing", "cut off"},
+                  {"16/12/2026", "08:00", "08:15", "0:15:00", "Support", "mended"},
+                  {"16/12/2026", "09:00", "running", "0:10:00", "Writing", ""},
+              }));
+    // The night shift counts with the hour and a half after midnight; the cut session with what it booked.
+    EXPECT_EQ(rows(*w.totalsView), (std::vector<Row>{
+                                       {"Night shift", "1:30", "1.50", "58.1%", ""},
+                                       {"Writing", "0:50", "0.83", "32.3%", ""},
+                                       {"Support", "0:15", "0.25", "9.7%", ""},
+                                   }));
+    EXPECT_DOUBLE_EQ(w.totalsView->model()->index(0, 4).data(Qt::UserRole).toDouble(), 5400.0 / 9300);
+    EXPECT_EQ(w.statusLine->text(), "Total: 2:35 (2.58 hours)\n2 damaged lines in the journal were skipped.");
+    EXPECT_EQ(w.statusLine->textFormat(), Qt::PlainText);
+
+    w.periodSelect->setCurrentIndex(static_cast<int>(PeriodChoice::Yesterday));
+    EXPECT_EQ(rows(*w.sessionsView),
+              (std::vector<Row>{{"15/12/2026", "23:30", "16/12/2026 01:30", "2:00:00", "Night shift", ""}}));
+    EXPECT_EQ(rows(*w.totalsView), (std::vector<Row>{{"Night shift", "0:30", "0.50", "100.0%", ""}}));
+    EXPECT_EQ(w.statusLine->text(), "Total: 0:30 (0.50 hours)\n2 damaged lines in the journal were skipped.");
+
+    journal.skipped.resize(1);
+    w.periodSelect->setCurrentIndex(static_cast<int>(PeriodChoice::LastWeek));
+    EXPECT_EQ(rows(*w.sessionsView),
+              (std::vector<Row>{{"08/12/2026", "19:00", "19:01", "0:01:00", "Support", ""}}));
+    w.refresh();
+    EXPECT_EQ(w.statusLine->text(), "Total: 0:01 (0.02 hours)\n1 damaged line in the journal was skipped.");
+}
+
+TEST_F(HistoryWindowTest, CustomRangeStartsAsThePeriodShownBefore) {
+    keepDay();
+    HistoryWindow& w = open();
+    w.show();
+    w.periodSelect->setCurrentIndex(static_cast<int>(PeriodChoice::ThisMonth));
+    EXPECT_FALSE(w.fromEdt->isVisible());
+    w.periodSelect->setCurrentIndex(static_cast<int>(PeriodChoice::CustomRange));
+    EXPECT_TRUE(w.fromEdt->isVisible());
+    EXPECT_EQ(w.fromEdt->date(), QDate(2026, 12, 1));
+    EXPECT_EQ(w.toEdt->date(), QDate(2026, 12, 31));
+    EXPECT_EQ(w.sessionsView->model()->rowCount(), 5);
+    w.fromEdt->setDate(QDate(2026, 12, 16));
+    EXPECT_EQ(w.sessionsView->model()->rowCount(), 4) << "the night shift reaches into the 16th";
+    w.toEdt->setDate(QDate(2026, 12, 9));
+    EXPECT_EQ(w.period().from, dec16 - 7 * 24 * hour - hour);
+    EXPECT_EQ(w.period().to, dec16 + 23 * hour);
+}
+
+TEST_F(HistoryWindowTest, AddRefusedThenCorrected) {
+    keepDay();
+    HistoryWindow& w = open();
+    const std::size_t records = journal.own.size();
+    bool keptOpen = false;
+    withDialog(w.AddBtn, [&](SessionDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Add session");
+        ASSERT_EQ(d.projectSelect->count(), 2);
+        EXPECT_EQ(d.projectSelect->itemText(1), "Support");
+        d.projectSelect->setCurrentIndex(1);
+        d.startEdt->setDateTime(local(16, 7, 50));
+        d.endEdt->setDateTime(local(16, 7, 45));
+        d.OKBtn->click();
+        keptOpen = d.isVisible();
+        EXPECT_EQ(journal.own.size(), records);
+        d.endEdt->setDateTime(local(16, 7, 59, 30));
+        d.OKBtn->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(boxes.messages, std::vector<QString>{"The end of a session must come after its start."});
+    ASSERT_EQ(journal.own.size(), records + 1);
+    const JournalRecord& added = journal.own.back();
+    EXPECT_EQ(added.kind, RecordKind::Add);
+    EXPECT_EQ(added.title, "Support");
+    EXPECT_EQ(added.start.utc, dec16 + 6 * hour + 50 * 60);
+    EXPECT_EQ(added.end->utc, dec16 + 6 * hour + 59 * 60 + 30);
+    EXPECT_EQ(tableChanges, 1);
+    EXPECT_EQ(rows(*w.sessionsView)[2],
+              (Row{"16/12/2026", "07:50", "07:59", "0:09:30", "Support", "mended"}));
+}
+
+TEST_F(HistoryWindowTest, ChangeAnotherProject) {
+    keepDay();
+    HistoryWindow& w = open();
+    w.sessionsView->selectRow(2);
+    withDialog(w.ChangeBtn, [&](SessionDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Change session");
+        EXPECT_EQ(d.projectSelect->currentText(), "Support");
+        EXPECT_EQ(d.startEdt->dateTime(), local(16, 8, 0));
+        EXPECT_EQ(d.endEdt->dateTime(), local(16, 8, 15));
+        EXPECT_TRUE(d.endEdt->isEnabled());
+        d.projectSelect->setCurrentIndex(0);
+        d.OKBtn->click();
+    });
+    EXPECT_TRUE(boxes.shown.empty());
+    const JournalRecord& changed = lastOf("00000000000000a3");
+    EXPECT_EQ(changed.kind, RecordKind::Change);
+    EXPECT_EQ(changed.title, "Writing");
+    EXPECT_EQ(changed.start.utc, dec16 + 7 * hour);
+    EXPECT_EQ(rows(*w.sessionsView)[2][4], "Writing");
+    EXPECT_TRUE(w.sessionsView->selectionModel()->isRowSelected(2)) << "the session stays selected";
+}
+
+TEST_F(HistoryWindowTest, RunningSessionOnlyStartsEarlier) {
+    keepDay();
+    HistoryWindow& w = open();
+    w.sessionsView->selectRow(3);
+    withDialog(w.ChangeBtn, [&](SessionDialog& d) {
+        EXPECT_FALSE(d.endEdt->isEnabled());
+        EXPECT_EQ(d.endEdt->text(), "running");
+        EXPECT_FALSE(d.projectSelect->isEnabled());
+        EXPECT_EQ(d.startEdt->maximumDateTime(), local(16, 9, 0));
+        d.startEdt->setDateTime(local(16, 9, 30));
+        EXPECT_EQ(d.startEdt->dateTime(), local(16, 9, 0)) << "no later start";
+        d.startEdt->setDateTime(local(16, 8, 55));
+        d.OKBtn->click();
+    });
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(journal.own.back().kind, RecordKind::Change);
+    EXPECT_FALSE(journal.own.back().end);
+    EXPECT_EQ(session.startInstant().utc, dec16 + 7 * hour + 55 * 60);
+    EXPECT_EQ(rows(*w.sessionsView)[3],
+              (Row{"16/12/2026", "08:55", "running", "0:15:00", "Writing", "mended"}));
+}
+
+TEST_F(HistoryWindowTest, DeleteAsksFirst) {
+    keepDay();
+    HistoryWindow& w = open();
+    EXPECT_FALSE(w.DeleteBtn->isEnabled()) << "nothing selected";
+    w.sessionsView->selectRow(1);
+    EXPECT_TRUE(w.DeleteBtn->isEnabled());
+    const std::size_t records = journal.own.size();
+    boxes.answers = {false, true};
+    w.DeleteBtn->click();
+    EXPECT_EQ(journal.own.size(), records);
+    EXPECT_EQ(boxes.confirmations.back(),
+              "Delete the session of \"Writing\" that started 16/12/2026 at 07:00?");
+    w.DeleteBtn->click();
+    EXPECT_EQ(lastOf("00000000000000a2").kind, RecordKind::Delete);
+    EXPECT_EQ(w.sessionsView->model()->rowCount(), 3);
+    EXPECT_FALSE(w.DeleteBtn->isEnabled());
+
+    const std::size_t afterDelete = journal.own.size();
+    w.sessionsView->selectRow(2); // the running session
+    w.DeleteBtn->click();
+    EXPECT_EQ(boxes.messages, std::vector<QString>{"A running session cannot be deleted; stop it first."});
+    EXPECT_EQ(journal.own.size(), afterDelete);
+}
+
+TEST_F(HistoryWindowTest, JournalErrorsGoToTheErrorBox) {
+    keepDay();
+    HistoryWindow& w = open();
+    journal.failing = true;
+    withDialog(w.AddBtn, [&](SessionDialog& d) {
+        d.startEdt->setDateTime(local(16, 5, 0));
+        d.endEdt->setDateTime(local(16, 6, 0));
+        d.OKBtn->click();
+        EXPECT_TRUE(d.isVisible()) << "the user may try again or cancel";
+        d.CancelBtn->click();
+    });
+    w.sessionsView->selectRow(0);
+    w.DeleteBtn->click();
+    EXPECT_EQ(boxes.errors, (std::vector<QString>{"Disk full.", "Disk full."}));
+    EXPECT_EQ(tableChanges, 0);
+}
+
+TEST_F(HistoryWindowTest, ExportWritesThePeriodShown) {
+    keepDay();
+    HistoryWindow& w = open();
+    QString offered;
+    QString path = QString::fromStdString(dir / "day.csv");
+    w.askExportFile = [&](QWidget*, const QString& suggested) {
+        offered = suggested;
+        return path;
+    };
+    w.ExportBtn->click();
+    EXPECT_EQ(offered, QDir::homePath() + "/orvanta-history-2026-12-16.csv");
+    EXPECT_EQ(
+        test::readFile(dir / "day.csv"),
+        "Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours\r\n"
+        "Night shift,2026-12-15T22:30:00Z,2026-12-16T00:30:00Z,2026-12-15 23:30:00,2026-12-16 01:30:00,"
+        "5400,1.50\r\n"
+        "Writing,2026-12-16T06:00:00Z,2026-12-16T06:45:00Z,2026-12-16 07:00:00,2026-12-16 07:45:00,2400,"
+        "0.67\r\n"
+        "Support,2026-12-16T07:00:00Z,2026-12-16T07:15:00Z,2026-12-16 08:00:00,2026-12-16 08:15:00,900,"
+        "0.25\r\n"
+        "Writing,2026-12-16T08:00:00Z,,2026-12-16 09:00:00,,600,0.17\r\n");
+    EXPECT_TRUE(boxes.shown.empty());
+
+    path.clear(); // cancelled
+    w.ExportBtn->click();
+    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"day.csv"});
+
+    path = QString::fromStdString(dir / "missing/day.csv");
+    w.ExportBtn->click();
+    EXPECT_EQ(boxes.errors, std::vector<QString>{"Invalid filename."});
+}
+
+TEST_F(HistoryWindowTest, CopyTakesTheTableShown) {
+    keepDay();
+    HistoryWindow& w = open();
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    const QString sessions = "Date\tStart\tEnd\tDuration\tProject\tNote\n"
+                             "15/12/2026\t23:30\t16/12/2026 01:30\t2:00:00\tNight shift\t\n"
+                             "16/12/2026\t07:00\t07:45\t0:40:00\tWriting\tcut off\n"
+                             "16/12/2026\t08:00\t08:15\t0:15:00\tSupport\tmended\n"
+                             "16/12/2026\t09:00\trunning\t0:10:00\tWriting\t\n";
+    const QString totals = "Project\tHours\tDecimal hours\tShare\n"
+                           "Night shift\t1:30\t1.50\t58.1%\n"
+                           "Writing\t0:50\t0.83\t32.3%\n"
+                           "Support\t0:15\t0.25\t9.7%\n";
+    w.CopyBtn->click();
+    EXPECT_EQ(clipboard.text(), sessions);
+    w.pages->setCurrentIndex(1);
+    w.CopyBtn->click();
+    EXPECT_EQ(clipboard.text(), totals);
+
+    // Ctrl+C copies the table that has the keyboard.
+    clipboard.clear();
+    QTest::keyClick(w.sessionsView, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), sessions);
+    QTest::keyClick(w.totalsView, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), totals);
+}
+
+TEST_F(HistoryWindowTest, SizeIsKeptForTheNextWindow) {
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const struct {
+        const char* name;
+        const char* file; // nullptr: none
+        QSize size;
+    } cases[] = {
+        {"no file", nullptr, {720, 480}},
+        {"kept", "[History]\r\nWidth=610\r\nHeight=330\r\n", {610, 330}},
+        {"among other lines", "; note\n[Other]\nWidth=1\n[history]\nheight = 340\nwidth=620\n", {620, 340}},
+        {"not a number", "[History]\r\nWidth=wide\r\nHeight=330\r\n", {720, 480}},
+        {"one missing", "[History]\r\nWidth=610\r\n", {720, 480}},
+        {"none", "[History]\r\nWidth=0\r\nHeight=330\r\n", {720, 480}},
+        {"larger than the screen", "[History]\r\nWidth=100000\r\nHeight=100000\r\n", screen},
+        {"not text", "\xFF\xFE[History]\r\nWidth=\xFF\r\nHeight=\x1A\r\n", {720, 480}},
+    };
+    for (const auto& c : cases) {
+        std::remove(sizeFile().c_str());
+        if (c.file) test::writeFile(sizeFile(), c.file);
+        EXPECT_EQ(open().size(), c.size) << c.name;
+    }
+
+    std::remove(sizeFile().c_str());
+    HistoryWindow& w = open();
+    w.show();
+    w.resize(650, 370);
+    w.close();
+    EXPECT_EQ(test::readFile(sizeFile()), "[History]\r\nWidth=650\r\nHeight=370\r\n");
+    EXPECT_EQ(open().size(), QSize(650, 370));
+}
+
+} // namespace
+} // namespace orvanta
