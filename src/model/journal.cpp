@@ -394,19 +394,16 @@ bool SessionReplay::addLine(std::string_view line) {
 }
 
 std::vector<Session> SessionReplay::take() {
-    std::size_t kept = 0;
+    // By start; sessions read from one file come in that order already, those of several files are
+    // merged. Sorted as (start, index) pairs, and each session moved once.
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    order.reserve(sessions_.size());
     for (std::size_t i = 0; i < sessions_.size(); ++i)
-        if (!deleted_[i]) {
-            if (kept != i) sessions_[kept] = std::move(sessions_[i]);
-            ++kept;
-        }
-    sessions_.resize(kept);
-    // Sessions come in the order their first records were read, which is nearly always their order of
-    // start already.
-    const auto earlier = [](const Session& a, const Session& b) { return a.start.utc < b.start.utc; };
-    if (!std::is_sorted(sessions_.begin(), sessions_.end(), earlier))
-        std::stable_sort(sessions_.begin(), sessions_.end(), earlier);
-    std::vector<Session> sessions = std::move(sessions_);
+        if (!deleted_[i]) order.emplace_back(sessions_[i].start.utc, i);
+    if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
+    std::vector<Session> sessions;
+    sessions.reserve(order.size());
+    for (const auto& [start, i] : order) sessions.push_back(std::move(sessions_[i]));
     *this = SessionReplay();
     return sessions;
 }
