@@ -38,7 +38,7 @@ std::int64_t History::now() const {
 }
 
 void History::closeCutSessions() {
-    const JournalReading own = journal_.readOwn();
+    const JournalReading own = journal_.readRecent();
     for (const Session& open : own.sessions) {
         if (open.end) continue;
         // The minute saves booked the session's seconds so far onto its project's `used`.

@@ -29,9 +29,11 @@ public:
     virtual ~JournalStore() = default;
     // Appends one record to this machine's journal and flushes it to disk; IOError when it cannot.
     virtual void append(const JournalRecord& record) = 0;
-    // The sessions of every machine's records, or of this machine's only.
+    // The sessions of every machine's records.
     virtual JournalReading readAll() const = 0;
-    virtual JournalReading readOwn() const = 0;
+    // The sessions of the end of this machine's journal, where a session that a crash cut off is: the
+    // records of a start-up and of the run that followed it. Start-up reads no more than that.
+    virtual JournalReading readRecent() const = 0;
 };
 
 class History {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvanta {
 
@@ -56,10 +57,16 @@ public:
         if (!carry_.empty()) take(carry_);
         carry_.clear();
     }
+    // The text begins inside the file: its first line is left out, and the header is not looked for.
+    void skipFirstLine() {
+        skipping_ = true;
+        lineNumber_ = 1;
+    }
 
 private:
     void take(std::string_view line) {
         ++lineNumber_;
+        if (std::exchange(skipping_, false)) return;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // saved again with CR LF ends
         if (line.empty()) return;
         if (lineNumber_ == 1 && line == journalHeader.substr(0, journalHeader.size() - 1)) return;
@@ -71,6 +78,7 @@ private:
     std::vector<std::string>& skipped_;
     std::string carry_;
     std::size_t lineNumber_ = 0;
+    bool skipping_ = false;
 };
 
 } // namespace
@@ -117,8 +125,8 @@ void JournalFile::append(const JournalRecord& record) {
     if (::fdatasync(file.get()) != 0) throw IOError::fromErrno(errno, path_);
 }
 
-void JournalFile::readFile(const std::string& name, SessionReplay& into,
-                           std::vector<std::string>& skipped) const {
+void JournalFile::readFile(const std::string& name, SessionReplay& into, std::vector<std::string>& skipped,
+                           off_t from) const {
     struct stat st {};
     const FileDescriptor file = openForReading(folder_ + "/" + name, &st);
     if (file.get() < 0) {
@@ -129,10 +137,17 @@ void JournalFile::readFile(const std::string& name, SessionReplay& into,
         skipped.push_back(name);
         return;
     }
-    std::string text;
-    text.reserve(static_cast<std::size_t>(std::max<off_t>(0, st.st_size)));
-    if (readToEnd(file.get(), [&](std::string_view piece) { text += piece; }) != 0) skipped.push_back(name);
-    readJournalText(text, name, into, skipped);
+    LineReader reader(name, into, skipped);
+    if (from > 0 && st.st_size > from) {
+        if (::lseek(file.get(), st.st_size - from, SEEK_SET) < 0) {
+            skipped.push_back(name);
+            return;
+        }
+        reader.skipFirstLine(); // most likely only the end of a line
+    }
+    if (readToEnd(file.get(), [&](std::string_view piece) { reader.feed(piece); }) != 0)
+        skipped.push_back(name);
+    reader.finish();
 }
 
 JournalReading JournalFile::readAll() const {
@@ -159,10 +174,10 @@ JournalReading JournalFile::readAll() const {
     return reading;
 }
 
-JournalReading JournalFile::readOwn() const {
+JournalReading JournalFile::readRecent() const {
     JournalReading reading;
     SessionReplay sessions;
-    readFile(name_, sessions, reading.skipped);
+    readFile(name_, sessions, reading.skipped, recentBytes);
     reading.sessions = sessions.take();
     return reading;
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace orvanta {
 
@@ -31,13 +32,17 @@ public:
     // that the cut line stays one damaged line. IOError when the file cannot be written, or is not a
     // regular file (5).
     void append(const JournalRecord& record) override;
-    // Reads every "journal-*.tsv" in the folder (this machine's only); a file that cannot be read is
-    // named among the skipped ones.
+    // Reads every "journal-*.tsv" in the folder; a file that cannot be read is named among the skipped
+    // ones.
     JournalReading readAll() const override;
-    JournalReading readOwn() const override;
+    // Reads the last `recentBytes` of this machine's file, from the first whole line in them.
+    JournalReading readRecent() const override;
+    static constexpr off_t recentBytes = 256 * 1024;
 
 private:
-    void readFile(const std::string& name, SessionReplay& into, std::vector<std::string>& skipped) const;
+    // Reads the file `name` from `from` bytes before its end (all of it when 0).
+    void readFile(const std::string& name, SessionReplay& into, std::vector<std::string>& skipped,
+                  off_t from = 0) const;
 
     std::string folder_;
     std::string name_;

@@ -156,8 +156,8 @@ JournalReading DataKeeper::readAll() const {
     return journal_ ? journal_->readAll() : JournalReading{};
 }
 
-JournalReading DataKeeper::readOwn() const {
-    return journal_ ? journal_->readOwn() : JournalReading{};
+JournalReading DataKeeper::readRecent() const {
+    return journal_ ? journal_->readRecent() : JournalReading{};
 }
 
 void DataKeeper::keepSessionRecord(const JournalRecord& record) {

@@ -88,7 +88,7 @@ public:
     // and every machine's for reading. Before that, nothing is read and an append fails with IOError 3.
     void append(const JournalRecord& record) override;
     JournalReading readAll() const override;
-    JournalReading readOwn() const override;
+    JournalReading readRecent() const override;
     // A session's record for the journal; a failure is told once per cause, the session goes on.
     void keepSessionRecord(const JournalRecord& record);
 

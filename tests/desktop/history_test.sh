@@ -98,7 +98,8 @@ expected_csv() {
             split(last[order[i]], f, "\t"); if (f[2] == "delete") continue
             s = substr(f[4], 1, 19); e = substr(f[5], 1, 19)
             ls = s; le = e; sub("T", " ", ls); sub("T", " ", le)
-            printf "%s,%sZ,%sZ,%s,%s,%d,%.2f\r\n", f[8], s, e, ls, le, f[6], f[6] / 3600 } }' \
+            h = int((f[6] * 100 + 1800) / 3600) # hundredths of an hour, rounded half up
+            printf "%s,%sZ,%sZ,%s,%s,%d,%d.%02d\r\n", f[8], s, e, ls, le, f[6], int(h / 100), h % 100 } }' \
         "$DATA"/journal-*.tsv
 }
 check "the CSV file holds the sessions left, byte for byte" cmp -s "$WORK/today.csv" <(expected_csv)

@@ -41,7 +41,7 @@ TEST(JournalFile, AppendsUnderAHeaderAndReadsBack) {
     struct stat st {};
     ASSERT_EQ(::stat(journal.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const JournalReading reading = journal.readOwn();
+    const JournalReading reading = journal.readRecent();
     EXPECT_EQ(reading.sessions, replay({a, b}));
     EXPECT_EQ(reading.sessions[0].title, "A\tB");
     EXPECT_TRUE(reading.skipped.empty());
@@ -55,7 +55,7 @@ TEST(JournalFile, LineThatACrashCutShortStaysOneDamagedLine) {
     test::writeFile(journal.path(), std::string(journalHeader) + cut);
     journal.append(a);
     EXPECT_EQ(test::readFile(journal.path()), std::string(journalHeader) + cut + "\n" + formatRecord(a));
-    const JournalReading reading = journal.readOwn();
+    const JournalReading reading = journal.readRecent();
     EXPECT_EQ(reading.sessions, replay({a}));
     EXPECT_EQ(reading.skipped, std::vector<std::string>{"journal-desk.tsv line 2"});
 }
@@ -79,8 +79,37 @@ TEST(JournalFile, EveryMachinesFileIsReadAndDamagedLinesAreSkippedAndNamed) {
     EXPECT_FALSE(sessions[2].end) << "its end was cut short";
     EXPECT_EQ(sessions[3].seconds, 2700);
 
-    EXPECT_EQ(journal.readOwn().sessions.size(), 2u);
+    EXPECT_EQ(journal.readRecent().sessions.size(), 2u);
     EXPECT_EQ(test::readFile(dir / "journal-laptop.tsv"), laptopBefore) << "reading never rewrites";
+}
+
+TEST(JournalFile, StartUpReadsOnlyTheEndOfThisMachinesJournal) {
+    test::TempDir dir;
+    JournalFile journal(dir.path(), "desk");
+    std::string text = std::string(journalHeader) + "damaged\n";
+    int sessions = 0;
+    while (text.size() < 2 * JournalFile::recentBytes) {
+        text += formatRecord(ended(newSessionName(), dec16 + sessions * 100, 60, "A"));
+        ++sessions;
+    }
+    const JournalRecord open{dec16 + sessions * 100,
+                             RecordKind::Start,
+                             "00000000000000ff",
+                             {dec16 + sessions * 100, 0},
+                             std::nullopt,
+                             0,
+                             7,
+                             "B"};
+    test::writeFile(journal.path(), text + formatRecord(open));
+
+    const JournalReading recent = journal.readRecent();
+    EXPECT_TRUE(recent.skipped.empty())
+        << "the damaged line at the beginning is not read, nor is a cut first line";
+    ASSERT_FALSE(recent.sessions.empty());
+    EXPECT_LT(recent.sessions.size(), static_cast<std::size_t>(sessions) / 2 + 2);
+    EXPECT_EQ(recent.sessions.back(), replay({open}).back());
+    EXPECT_EQ(journal.readAll().sessions.size(), static_cast<std::size_t>(sessions) + 1);
+    EXPECT_EQ(journal.readAll().skipped, std::vector<std::string>{"journal-desk.tsv line 2"});
 }
 
 TEST(JournalFile, WhatIsNotAFileIsNeverWrittenOrRead) {
@@ -109,7 +138,7 @@ TEST(JournalFile, MissingFolderOrFileReadsAsEmpty) {
     const JournalReading reading = journal.readAll();
     EXPECT_TRUE(reading.sessions.empty());
     EXPECT_TRUE(reading.skipped.empty());
-    EXPECT_TRUE(journal.readOwn().skipped.empty());
+    EXPECT_TRUE(journal.readRecent().skipped.empty());
     EXPECT_THROW(journal.append(ended("000000000000000a", dec16, 1, "A")), IOError);
 }
 

@@ -19,7 +19,7 @@ public:
         all.insert(all.end(), own.begin(), own.end());
         return {replay(all), skipped};
     }
-    JournalReading readOwn() const override { return {replay(own), {}}; }
+    JournalReading readRecent() const override { return {replay(own), {}}; }
 
     std::vector<JournalRecord> own;
     std::vector<JournalRecord> others;
