@@ -2,7 +2,7 @@
 # Installs what Orvanta needs on Debian 12, builds it, and then starts it or runs every test.
 #   ./build.sh run     install what is missing, build, start Orvanta
 #   ./build.sh test    install what is missing, build (also with sanitizers), run every test
-#   ./build.sh screenshot   the same set-up, then takes docs/screenshot.png and docs/tray.png
+#   ./build.sh screenshot   the same set-up, then takes docs/screenshot.png, docs/tray.png and docs/history.png
 set -euo pipefail
 cd "$(dirname "$0")"
 
