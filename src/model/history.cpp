@@ -95,6 +95,9 @@ std::string History::refusal(const std::string* title, std::int64_t start, std::
     const std::int64_t to = end ? *end : now();
     for (const Session& other : sessions_) {
         if (replacing && other.name == *replacing) continue;
+        // A session open in another machine's journal may be running there, or may have been cut off
+        // by a crash that machine has not started again since: it holds up no mend.
+        if (!other.end && !(session_.logging() && other.name == session_.sessionName())) continue;
         const std::int64_t otherTo = other.end ? other.end->utc : now();
         if (start < otherTo && other.start.utc < to) {
             const auto text = [&](std::int64_t utc) {

@@ -51,8 +51,6 @@ void LoggingSession::start(int row) {
     startInstant_ = clock_.instantAt(clock_.utcNow());
     sessionName_ = newSessionName();
     usedBefore_ = project.used;
-    view_.keep({startInstant_.utc, RecordKind::Start, sessionName_, startInstant_, std::nullopt, 0,
-                usedBefore_, project.title});
     view_.setClockColours(true);
     view_.scheduleTick(1000);
     activeProject_ = row;
@@ -67,6 +65,9 @@ void LoggingSession::start(int row) {
     logging_ = true;
     view_.setStatusText("Running since " + dateTimeText(texts_, startTime_));
     view_.setTrayLogging(true);
+    // Last, with the session whole: a failure to write the record may open a box.
+    view_.keep({startInstant_.utc, RecordKind::Start, sessionName_, startInstant_, std::nullopt, 0,
+                usedBefore_, project.title});
 }
 
 void LoggingSession::stop() {

@@ -205,8 +205,10 @@ TEST_F(HistoryTest, SessionsRunningOnAnotherMachineAreLeftAlone) {
     EXPECT_EQ(history.remove("00000000000000ee"), "That session is still running on another computer.");
     EXPECT_EQ(history.change("00000000000000ee", "B", dec16 - 700, dec16 - 600),
               "That session is still running on another computer.");
+    EXPECT_EQ(history.add("A", dec16 - 300, dec16 - 200), "") << "its span holds up no mend";
+    const std::size_t records = journal.own.size();
     crashAndRestart();
-    EXPECT_TRUE(journal.own.empty()) << "only this machine's sessions are closed at a start";
+    EXPECT_EQ(journal.own.size(), records) << "only this machine's sessions are closed at a start";
 }
 
 TEST_F(HistoryTest, SessionCutOffByACrashIsClosedWithWhatTheMinuteSavesBooked) {

@@ -258,7 +258,7 @@ TEST_F(SessionTest, SumsStopAtTheLargestValue) {
     EXPECT_EQ(view.kept[1].seconds, 5);
 }
 
-TEST_F(SessionTest, JournalKeepsTheStartFirstAndTheEndAfterTheSave) {
+TEST_F(SessionTest, JournalKeepsTheStartAndTheEndAfterTheSave) {
     clock.setZoneOffset(3600);
     session.switchTo(0); // 09:00:00 local, 08:00:00 UTC
     ASSERT_EQ(view.kept.size(), 1u);

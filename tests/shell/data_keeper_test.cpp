@@ -2,6 +2,7 @@
 // the guard of the one running copy.
 
 #include "model/errors.h"
+#include "model/file_kit.h"
 #include "shell/data_keeper.h"
 #include "support/test_support.h"
 
@@ -178,6 +179,32 @@ TEST_F(KeeperTest, RemovedFolderIsMadeAgainAndStaysGuarded) {
     std::filesystem::remove_all(folder());
     auto second = make(dir / "share");
     EXPECT_FALSE(second->claim()); // a removed folder opens no door to a second copy
+}
+
+TEST_F(KeeperTest, JournalOfThisMachineInTheDataFolderAndItsFailuresToldOncePerCause) {
+    const JournalRecord record{
+        1797411600,   RecordKind::End, "00000000000000aa", {1797411000, 0}, Instant{1797411600, 0}, 600,
+        std::nullopt, "Report"};
+    keeper->keepSessionRecord(record); // no folder yet: nothing is written, nothing said
+    EXPECT_TRUE(told.empty());
+    start(twoProjects);
+    keeper->keepSessionRecord(record);
+    const std::string journal = folder() + "/" + journalFileName(machineName());
+    EXPECT_EQ(readFile(journal), std::string(journalHeader) + formatRecord(record));
+    EXPECT_EQ(keeper->readAll().sessions.size(), 1u);
+
+    std::filesystem::remove(journal);
+    std::filesystem::create_directory(journal); // cannot be appended to
+    keeper->keepSessionRecord(record);
+    keeper->keepSessionRecord(record);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{
+                        {"The session could not be written to " + fileNameOf(journal) + ": Access denied.",
+                         true}}));
+    EXPECT_THROW(keeper->append(record), IOError) << "a mend learns of it as an error";
+    std::filesystem::remove(journal);
+    keeper->keepSessionRecord(record);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(journal));
 }
 
 TEST_F(KeeperTest, FolderRemovedBetweenClaimAndStartUpIsGuardedAgain) {
