@@ -197,9 +197,10 @@ TEST_F(KeeperTest, JournalOfThisMachineInTheDataFolderAndItsFailuresToldOncePerC
     std::filesystem::create_directory(journal); // cannot be appended to
     keeper->keepSessionRecord(record);
     keeper->keepSessionRecord(record);
-    EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{
-                        {"The session could not be written to " + fileNameOf(journal) + ": Access denied.",
-                         true}}));
+    EXPECT_EQ(
+        told,
+        (std::vector<std::pair<std::string, bool>>{
+            {"The session could not be written to " + fileNameOf(journal) + ": File access denied.", true}}));
     EXPECT_THROW(keeper->append(record), IOError) << "a mend learns of it as an error";
     std::filesystem::remove(journal);
     keeper->keepSessionRecord(record);
