@@ -13,10 +13,12 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,6 +39,7 @@ namespace orvanta {
 namespace {
 
 constexpr int defaultWidth = 720, defaultHeight = 480;
+constexpr int screenMargin = 40;      // around a window of the default size, on every side
 constexpr int barRole = Qt::UserRole; // a bar's length, as a share of the period's total from 0 to 1
 
 // The moment's local date and time by the offset stored with it.
@@ -215,6 +218,7 @@ QTableView* tableView(QWidget* parent, const char* name, QAbstractItemModel* mod
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6); // rows of one line
     view->horizontalHeader()->setStretchLastSection(true);
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     return view;
@@ -241,7 +245,34 @@ int storedLength(const Profile& stored, const char* key) {
     return text ? parseInt(*text).value_or(0) : 0;
 }
 
+// The size kept in `sizeFile`; none when the file is missing or unreadable, or a length is missing or
+// not positive.
+std::optional<QSize> keptSize(const std::string& sizeFile) {
+    try {
+        const Profile stored(profileText(sizeFile));
+        const int width = storedLength(stored, "Width"), height = storedLength(stored, "Height");
+        if (width > 0 && height > 0) return QSize(width, height);
+    } catch (const std::exception&) {
+        // A file that cannot be read is as good as none.
+    }
+    return std::nullopt;
+}
+
+// Whether the last part of `path` has a suffix: a dot after its leading dots, so ".notes" has none and
+// "notes." has one, if empty. A folder's dots do not count.
+bool hasSuffix(const QString& path) {
+    QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    while (name.startsWith(QLatin1Char('.'))) name = name.mid(1);
+    return name.contains(QLatin1Char('.'));
+}
+
 } // namespace
+
+QSize firstHistorySize(const std::optional<QSize>& kept, const QSize& available) {
+    if (kept) return kept->boundedTo(available);
+    const QSize room = available.shrunkBy({screenMargin, screenMargin, screenMargin, screenMargin});
+    return QSize(defaultWidth, defaultHeight).boundedTo(room.expandedTo({1, 1}));
+}
 
 HistoryWindow::HistoryWindow(History& history, MessageBoxes& boxes, std::string sizeFile, QWidget* parent)
     : QWidget(parent, Qt::Window), history_(history), boxes_(boxes), sizeFile_(std::move(sizeFile)) {
@@ -457,8 +488,16 @@ void HistoryWindow::DeleteBtnClick() {
 void HistoryWindow::ExportBtnClick() {
     const QString suggested = QDir::homePath() + QStringLiteral("/orvanta-history-") +
                               today(history_.clock()).toString(Qt::ISODate) + QStringLiteral(".csv");
-    const QString path = askExportFile(this, suggested);
+    QString path = askExportFile(this, suggested);
     if (path.isEmpty()) return;
+    if (!hasSuffix(path)) {
+        path += QStringLiteral(".csv");
+        // The save dialog asked about replacing the name as typed, not this one.
+        const QFileInfo file(path);
+        if ((file.exists() || file.isSymLink()) &&
+            !boxes_.confirm(QStringLiteral("\"%1\" already exists. Replace it?").arg(file.fileName())))
+            return;
+    }
     refresh(); // what is exported is what the window then shows
     const std::string csv = sessionsCsv(sessionTable_->sessions(), period_, readAt_);
     saveFileSafely(QFile::encodeName(path).toStdString(), [&csv](TextWriter& out) { out.put(csv); });
@@ -484,10 +523,25 @@ void HistoryWindow::copyTable(const QTableView& view) {
 }
 
 bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
-        (watched == sessionsView || watched == totalsView)) {
+    if (event->type() != QEvent::KeyPress || (watched != sessionsView && watched != totalsView))
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy)) {
         showingErrors(boxes_, [this, watched] { copyTable(*static_cast<QTableView*>(watched)); });
         return true;
+    }
+    // On a session: Delete deletes it, Enter changes it, as the buttons below do. Enter on the keypad
+    // comes with the keypad's modifier.
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (watched == sessionsView && modifiers == Qt::NoModifier && selectedSession()) {
+        if (key->key() == Qt::Key_Delete) {
+            guarded (&HistoryWindow::DeleteBtnClick)();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            guarded (&HistoryWindow::ChangeBtnClick)();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -503,15 +557,12 @@ void HistoryWindow::hideEvent(QHideEvent* event) {
 }
 
 void HistoryWindow::restoreSize() {
-    QSize size(defaultWidth, defaultHeight);
-    try {
-        const Profile stored(profileText(sizeFile_));
-        const int width = storedLength(stored, "Width"), height = storedLength(stored, "Height");
-        if (width > 0 && height > 0) size = QSize(width, height);
-    } catch (const std::exception&) {
-        // A file that cannot be read leaves the default size.
-    }
-    if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size());
+    // The window is placed on the screen under the mouse pointer, where the user asked for it.
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = this->screen();
+    const std::optional<QSize> kept = keptSize(sizeFile_);
+    const QSize size = screen ? firstHistorySize(kept, screen->availableGeometry().size())
+                              : kept.value_or(QSize(defaultWidth, defaultHeight));
     resize(size.expandedTo(minimumSizeHint()));
 }
 

@@ -6,10 +6,12 @@
 #include "forms/history_period.h"
 #include "model/history.h"
 
+#include <QSize>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ class MessageBoxes;
 class SessionTable;
 class TotalTable;
 
+// The history window's first size on a screen whose available geometry is `available` in size: the size
+// kept from the last run, no larger than the screen, or without one the default size, which leaves a
+// margin on every side for the window's frame and the desktop around it.
+QSize firstHistorySize(const std::optional<QSize>& kept, const QSize& available);
+
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +48,26 @@ public:
     // dialog unless replaced.
     std::function<QString(QWidget* parent, const QString& suggested)> askExportFile;
 
+    void periodChanged();
+    void AddBtnClick();
+    void ChangeBtnClick(); // the selected session
+    void DeleteBtnClick(); // the selected session, once the user confirms
+    // The sessions of the period shown, read again, to the file the user names. A name without any
+    // suffix gets ".csv"; a file of that new name is replaced only once the user agrees.
+    void ExportBtnClick();
+    void CopyBtnClick(); // the table of the current page
+
+    // The period shown, and the sessions that belong to it.
+    const Period& period() const { return period_; }
+    const std::vector<Session>& sessionsShown() const;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The controls, by their object names.
     QComboBox* periodSelect; // in the order of PeriodChoice
     QDateEdit* fromEdt;      // the custom range, shown only for it
     QDateEdit* toEdt;
@@ -54,23 +81,6 @@ public:
     QPushButton* CopyBtn;
     QLabel* statusLine;
 
-    void periodChanged();
-    void AddBtnClick();
-    void ChangeBtnClick(); // the selected session
-    void DeleteBtnClick(); // the selected session, once the user confirms
-    void ExportBtnClick(); // the sessions of the period shown, read again
-    void CopyBtnClick();   // the table of the current page
-
-    // The period shown, and the sessions that belong to it.
-    const Period& period() const { return period_; }
-    const std::vector<Session>& sessionsShown() const;
-
-protected:
-    void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
     void showPeriod();
     void copyTable(const QTableView& view);
     const Session* selectedSession() const;

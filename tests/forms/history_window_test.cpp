@@ -1,5 +1,5 @@
 // The history window, offscreen: the periods it offers, what its tables show, the mends made through its
-// dialog, the export, the copy, and the size it keeps.
+// dialog and its keys, the export, the copy, and the size it keeps.
 
 #include "forms/forms_test_support.h"
 #include "forms/history_period.h"
@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -46,6 +48,20 @@ public:
 private:
     std::optional<test::ScopedEnv> env_;
 };
+
+// The window's controls, found by their object names as in the main window's tests.
+QPushButton* pushButton(const QWidget& w, const char* name) {
+    return test::child<QPushButton>(w, name);
+}
+QTableView* tableView(const QWidget& w, const char* name) {
+    return test::child<QTableView>(w, name);
+}
+QDateEdit* dateEdit(const QWidget& w, const char* name) {
+    return test::child<QDateEdit>(w, name);
+}
+QComboBox* periodSelect(const QWidget& w) {
+    return test::child<QComboBox>(w, "periodSelect");
+}
 
 constexpr std::int64_t dec16 = 1797379200; // 2026-12-16T00:00:00Z
 constexpr std::int64_t hour = 3600;
@@ -199,13 +215,17 @@ struct HistoryWindowTest : ::testing::Test {
     }
     // Runs `answer` with the session dialog once it is open, after `click`.
     void withDialog(QPushButton* click, const std::function<void(SessionDialog&)>& answer) {
+        withDialog([click] { click->click(); }, answer);
+    }
+    // The same after `open`, which opens the dialog.
+    void withDialog(const std::function<void()>& open, const std::function<void(SessionDialog&)>& answer) {
         bool opened = false;
         test::whenModalOpens([&](QWidget& d) {
             opened = true;
             answer(static_cast<SessionDialog&>(d));
             if (d.isVisible()) d.close();
         });
-        click->click();
+        open();
         EXPECT_TRUE(opened);
     }
     static QDateTime local(int day, int h, int m, int s = 0) {
@@ -220,8 +240,8 @@ TEST_F(HistoryWindowTest, TablesOfTodayAndYesterday) {
     journal.skipped = {"journal-a.tsv line 3", "journal-b.tsv line 9"};
     HistoryWindow& w = open();
     EXPECT_EQ(w.windowTitle(), "Orvanta History");
-    EXPECT_EQ(w.periodSelect->currentText(), "Today");
-    EXPECT_EQ(rows(*w.sessionsView),
+    EXPECT_EQ(periodSelect(w)->currentText(), "Today");
+    EXPECT_EQ(rows(*tableView(w, "sessionsView")),
               (std::vector<Row>{
                   {"15/12/2026", "23:30", "16/12/2026 01:30", "2:00:00", "Night shift", ""},
                   {"16/12/2026", "07:00", "07:45", "0:40:00", "Writing", "cut off"},
@@ -229,43 +249,49 @@ TEST_F(HistoryWindowTest, TablesOfTodayAndYesterday) {
                   {"16/12/2026", "09:00", "running", "0:10:00", "Writing", ""},
               }));
     // The night shift counts with the hour and a half after midnight; the cut session with what it booked.
-    EXPECT_EQ(rows(*w.totalsView), (std::vector<Row>{
-                                       {"Night shift", "1:30", "1.50", "58.1%", ""},
-                                       {"Writing", "0:50", "0.83", "32.3%", ""},
-                                       {"Support", "0:15", "0.25", "9.7%", ""},
-                                   }));
-    EXPECT_DOUBLE_EQ(w.totalsView->model()->index(0, 4).data(Qt::UserRole).toDouble(), 5400.0 / 9300);
-    EXPECT_EQ(w.statusLine->text(), "Total: 2:35 (2.58 hours)\n2 damaged lines in the journal were skipped.");
-    EXPECT_EQ(w.statusLine->textFormat(), Qt::PlainText);
+    EXPECT_EQ(rows(*tableView(w, "totalsView")), (std::vector<Row>{
+                                                     {"Night shift", "1:30", "1.50", "58.1%", ""},
+                                                     {"Writing", "0:50", "0.83", "32.3%", ""},
+                                                     {"Support", "0:15", "0.25", "9.7%", ""},
+                                                 }));
+    EXPECT_DOUBLE_EQ(tableView(w, "totalsView")->model()->index(0, 4).data(Qt::UserRole).toDouble(),
+                     5400.0 / 9300);
+    EXPECT_EQ(test::label(w, "statusLine")->text(),
+              "Total: 2:35 (2.58 hours)\n2 damaged lines in the journal were skipped.");
+    EXPECT_EQ(test::label(w, "statusLine")->textFormat(), Qt::PlainText);
 
-    w.periodSelect->setCurrentIndex(static_cast<int>(PeriodChoice::Yesterday));
-    EXPECT_EQ(rows(*w.sessionsView),
+    periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::Yesterday));
+    EXPECT_EQ(rows(*tableView(w, "sessionsView")),
               (std::vector<Row>{{"15/12/2026", "23:30", "16/12/2026 01:30", "2:00:00", "Night shift", ""}}));
-    EXPECT_EQ(rows(*w.totalsView), (std::vector<Row>{{"Night shift", "0:30", "0.50", "100.0%", ""}}));
-    EXPECT_EQ(w.statusLine->text(), "Total: 0:30 (0.50 hours)\n2 damaged lines in the journal were skipped.");
+    EXPECT_EQ(rows(*tableView(w, "totalsView")),
+              (std::vector<Row>{{"Night shift", "0:30", "0.50", "100.0%", ""}}));
+    EXPECT_EQ(test::label(w, "statusLine")->text(),
+              "Total: 0:30 (0.50 hours)\n2 damaged lines in the journal were skipped.");
 
     journal.skipped.resize(1);
-    w.periodSelect->setCurrentIndex(static_cast<int>(PeriodChoice::LastWeek));
-    EXPECT_EQ(rows(*w.sessionsView),
+    periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::LastWeek));
+    EXPECT_EQ(rows(*tableView(w, "sessionsView")),
               (std::vector<Row>{{"08/12/2026", "19:00", "19:01", "0:01:00", "Support", ""}}));
     w.refresh();
-    EXPECT_EQ(w.statusLine->text(), "Total: 0:01 (0.02 hours)\n1 damaged line in the journal was skipped.");
+    EXPECT_EQ(test::label(w, "statusLine")->text(),
+              "Total: 0:01 (0.02 hours)\n1 damaged line in the journal was skipped.");
 }
 
 TEST_F(HistoryWindowTest, CustomRangeStartsAsThePeriodShownBefore) {
     keepDay();
     HistoryWindow& w = open();
     w.show();
-    w.periodSelect->setCurrentIndex(static_cast<int>(PeriodChoice::ThisMonth));
-    EXPECT_FALSE(w.fromEdt->isVisible());
-    w.periodSelect->setCurrentIndex(static_cast<int>(PeriodChoice::CustomRange));
-    EXPECT_TRUE(w.fromEdt->isVisible());
-    EXPECT_EQ(w.fromEdt->date(), QDate(2026, 12, 1));
-    EXPECT_EQ(w.toEdt->date(), QDate(2026, 12, 31));
-    EXPECT_EQ(w.sessionsView->model()->rowCount(), 5);
-    w.fromEdt->setDate(QDate(2026, 12, 16));
-    EXPECT_EQ(w.sessionsView->model()->rowCount(), 4) << "the night shift reaches into the 16th";
-    w.toEdt->setDate(QDate(2026, 12, 9));
+    periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::ThisMonth));
+    EXPECT_FALSE(dateEdit(w, "fromEdt")->isVisible());
+    periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::CustomRange));
+    EXPECT_TRUE(dateEdit(w, "fromEdt")->isVisible());
+    EXPECT_EQ(dateEdit(w, "fromEdt")->date(), QDate(2026, 12, 1));
+    EXPECT_EQ(dateEdit(w, "toEdt")->date(), QDate(2026, 12, 31));
+    EXPECT_EQ(tableView(w, "sessionsView")->model()->rowCount(), 5);
+    dateEdit(w, "fromEdt")->setDate(QDate(2026, 12, 16));
+    EXPECT_EQ(tableView(w, "sessionsView")->model()->rowCount(), 4)
+        << "the night shift reaches into the 16th";
+    dateEdit(w, "toEdt")->setDate(QDate(2026, 12, 9));
     EXPECT_EQ(w.period().from, dec16 - 7 * 24 * hour - hour);
     EXPECT_EQ(w.period().to, dec16 + 23 * hour);
 }
@@ -275,7 +301,7 @@ TEST_F(HistoryWindowTest, AddRefusedThenCorrected) {
     HistoryWindow& w = open();
     const std::size_t records = journal.own.size();
     bool keptOpen = false;
-    withDialog(w.AddBtn, [&](SessionDialog& d) {
+    withDialog(pushButton(w, "AddBtn"), [&](SessionDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Add session");
         ASSERT_EQ(d.projectSelect->count(), 2);
         EXPECT_EQ(d.projectSelect->itemText(1), "Support");
@@ -298,15 +324,15 @@ TEST_F(HistoryWindowTest, AddRefusedThenCorrected) {
     EXPECT_EQ(added.start.utc, dec16 + 6 * hour + 50 * 60);
     EXPECT_EQ(added.end->utc, dec16 + 6 * hour + 59 * 60 + 30);
     EXPECT_EQ(tableChanges, 1);
-    EXPECT_EQ(rows(*w.sessionsView)[2],
+    EXPECT_EQ(rows(*tableView(w, "sessionsView"))[2],
               (Row{"16/12/2026", "07:50", "07:59", "0:09:30", "Support", "mended"}));
 }
 
 TEST_F(HistoryWindowTest, ChangeAnotherProject) {
     keepDay();
     HistoryWindow& w = open();
-    w.sessionsView->selectRow(2);
-    withDialog(w.ChangeBtn, [&](SessionDialog& d) {
+    tableView(w, "sessionsView")->selectRow(2);
+    withDialog(pushButton(w, "ChangeBtn"), [&](SessionDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Change session");
         EXPECT_EQ(d.projectSelect->currentText(), "Support");
         EXPECT_EQ(d.startEdt->dateTime(), local(16, 8, 0));
@@ -320,15 +346,16 @@ TEST_F(HistoryWindowTest, ChangeAnotherProject) {
     EXPECT_EQ(changed.kind, RecordKind::Change);
     EXPECT_EQ(changed.title, "Writing");
     EXPECT_EQ(changed.start.utc, dec16 + 7 * hour);
-    EXPECT_EQ(rows(*w.sessionsView)[2][4], "Writing");
-    EXPECT_TRUE(w.sessionsView->selectionModel()->isRowSelected(2)) << "the session stays selected";
+    EXPECT_EQ(rows(*tableView(w, "sessionsView"))[2][4], "Writing");
+    EXPECT_TRUE(tableView(w, "sessionsView")->selectionModel()->isRowSelected(2))
+        << "the session stays selected";
 }
 
 TEST_F(HistoryWindowTest, RunningSessionOnlyStartsEarlier) {
     keepDay();
     HistoryWindow& w = open();
-    w.sessionsView->selectRow(3);
-    withDialog(w.ChangeBtn, [&](SessionDialog& d) {
+    tableView(w, "sessionsView")->selectRow(3);
+    withDialog(pushButton(w, "ChangeBtn"), [&](SessionDialog& d) {
         EXPECT_FALSE(d.endEdt->isEnabled());
         EXPECT_EQ(d.endEdt->text(), "running");
         EXPECT_FALSE(d.projectSelect->isEnabled());
@@ -342,47 +369,92 @@ TEST_F(HistoryWindowTest, RunningSessionOnlyStartsEarlier) {
     EXPECT_EQ(journal.own.back().kind, RecordKind::Change);
     EXPECT_FALSE(journal.own.back().end);
     EXPECT_EQ(session.startInstant().utc, dec16 + 7 * hour + 55 * 60);
-    EXPECT_EQ(rows(*w.sessionsView)[3],
+    EXPECT_EQ(rows(*tableView(w, "sessionsView"))[3],
               (Row{"16/12/2026", "08:55", "running", "0:15:00", "Writing", "mended"}));
 }
 
 TEST_F(HistoryWindowTest, DeleteAsksFirst) {
     keepDay();
     HistoryWindow& w = open();
-    EXPECT_FALSE(w.DeleteBtn->isEnabled()) << "nothing selected";
-    w.sessionsView->selectRow(1);
-    EXPECT_TRUE(w.DeleteBtn->isEnabled());
+    EXPECT_FALSE(pushButton(w, "DeleteBtn")->isEnabled()) << "nothing selected";
+    tableView(w, "sessionsView")->selectRow(1);
+    EXPECT_TRUE(pushButton(w, "DeleteBtn")->isEnabled());
     const std::size_t records = journal.own.size();
     boxes.answers = {false, true};
-    w.DeleteBtn->click();
+    pushButton(w, "DeleteBtn")->click();
     EXPECT_EQ(journal.own.size(), records);
     EXPECT_EQ(boxes.confirmations.back(),
               "Delete the session of \"Writing\" that started 16/12/2026 at 07:00?");
-    w.DeleteBtn->click();
+    pushButton(w, "DeleteBtn")->click();
     EXPECT_EQ(lastOf("00000000000000a2").kind, RecordKind::Delete);
-    EXPECT_EQ(w.sessionsView->model()->rowCount(), 3);
-    EXPECT_FALSE(w.DeleteBtn->isEnabled());
+    EXPECT_EQ(tableView(w, "sessionsView")->model()->rowCount(), 3);
+    EXPECT_FALSE(pushButton(w, "DeleteBtn")->isEnabled());
 
     const std::size_t afterDelete = journal.own.size();
-    w.sessionsView->selectRow(2); // the running session
-    w.DeleteBtn->click();
+    tableView(w, "sessionsView")->selectRow(2); // the running session
+    pushButton(w, "DeleteBtn")->click();
     EXPECT_EQ(boxes.messages, std::vector<QString>{"A running session cannot be deleted; stop it first."});
     EXPECT_EQ(journal.own.size(), afterDelete);
+}
+
+TEST_F(HistoryWindowTest, KeysOnTheSessionsTable) {
+    keepDay();
+    HistoryWindow& w = open();
+    QTableView* sessions = tableView(w, "sessionsView");
+    const std::size_t records = journal.own.size();
+
+    QTest::keyClick(sessions, Qt::Key_Delete);
+    EXPECT_TRUE(boxes.confirmations.empty()) << "nothing selected";
+    sessions->selectRow(1);
+    QTest::keyClick(tableView(w, "totalsView"), Qt::Key_Delete);
+    EXPECT_TRUE(boxes.confirmations.empty()) << "a total is no session";
+
+    // Delete asks first, as the button does.
+    boxes.answers = {false, true};
+    QTest::keyClick(sessions, Qt::Key_Delete);
+    EXPECT_EQ(boxes.confirmations,
+              std::vector<QString>{"Delete the session of \"Writing\" that started 16/12/2026 at 07:00?"});
+    EXPECT_EQ(journal.own.size(), records);
+    QTest::keyClick(sessions, Qt::Key_Delete);
+    EXPECT_EQ(lastOf("00000000000000a2").kind, RecordKind::Delete);
+    EXPECT_EQ(sessions->model()->rowCount(), 3);
+
+    // Return, and Enter on the keypad, change the selected session.
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        QDateTime start;
+    } enters[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, 1, local(16, 8, 0)},
+        {"Enter on the keypad", Qt::Key_Enter, Qt::KeypadModifier, 0, local(15, 23, 30)},
+    };
+    for (const auto& c : enters) {
+        sessions->selectRow(c.row);
+        withDialog([&] { QTest::keyClick(sessions, c.key, c.modifiers); },
+                   [&](SessionDialog& d) {
+                       EXPECT_EQ(d.windowTitle(), "Change session") << c.name;
+                       EXPECT_EQ(d.startEdt->dateTime(), c.start) << c.name;
+                       d.CancelBtn->click();
+                   });
+    }
+    EXPECT_EQ(boxes.shown.size(), 2u) << "the two questions of the deletion, nothing more";
 }
 
 TEST_F(HistoryWindowTest, JournalErrorsGoToTheErrorBox) {
     keepDay();
     HistoryWindow& w = open();
     journal.failing = true;
-    withDialog(w.AddBtn, [&](SessionDialog& d) {
+    withDialog(pushButton(w, "AddBtn"), [&](SessionDialog& d) {
         d.startEdt->setDateTime(local(16, 5, 0));
         d.endEdt->setDateTime(local(16, 6, 0));
         d.OKBtn->click();
         EXPECT_TRUE(d.isVisible()) << "the user may try again or cancel";
         d.CancelBtn->click();
     });
-    w.sessionsView->selectRow(0);
-    w.DeleteBtn->click();
+    tableView(w, "sessionsView")->selectRow(0);
+    pushButton(w, "DeleteBtn")->click();
     EXPECT_EQ(boxes.errors, (std::vector<QString>{"Disk full.", "Disk full."}));
     EXPECT_EQ(tableChanges, 0);
 }
@@ -396,7 +468,7 @@ TEST_F(HistoryWindowTest, ExportWritesThePeriodShown) {
         offered = suggested;
         return path;
     };
-    w.ExportBtn->click();
+    pushButton(w, "ExportBtn")->click();
     EXPECT_EQ(offered, QDir::homePath() + "/orvanta-history-2026-12-16.csv");
     EXPECT_EQ(
         test::readFile(dir / "day.csv"),
@@ -411,12 +483,52 @@ TEST_F(HistoryWindowTest, ExportWritesThePeriodShown) {
     EXPECT_TRUE(boxes.shown.empty());
 
     path.clear(); // cancelled
-    w.ExportBtn->click();
+    pushButton(w, "ExportBtn")->click();
     EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"day.csv"});
 
     path = QString::fromStdString(dir / "missing/day.csv");
-    w.ExportBtn->click();
+    pushButton(w, "ExportBtn")->click();
     EXPECT_EQ(boxes.errors, std::vector<QString>{"Invalid filename."});
+}
+
+TEST_F(HistoryWindowTest, ExportGivesANameWithoutSuffixCsv) {
+    keepDay();
+    HistoryWindow& w = open();
+    std::string typed;
+    w.askExportFile = [&](QWidget*, const QString&) { return QString::fromStdString(dir / typed); };
+    std::filesystem::create_directories(dir / "v1.2");
+    const struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"day", "day.csv"},           {"day.txt", "day.txt"}, {"day.CSV", "day.CSV"}, {"day.", "day."},
+        {".day", ".day.csv"},         // a hidden file's leading dot starts no suffix
+        {"v1.2/day", "v1.2/day.csv"}, // nor does a folder's dot
+    };
+    for (const auto& c : cases) {
+        typed = c.typed;
+        pushButton(w, "ExportBtn")->click();
+        EXPECT_EQ(test::readFile(dir / c.written).substr(0, 8), "Project,") << c.typed;
+        if (typed != c.written) {
+            EXPECT_FALSE(std::filesystem::exists(dir / c.typed)) << c.typed;
+        }
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // The save dialog asked about replacing "day", not "day.csv".
+    test::writeFile(dir / "day.csv", "kept\n");
+    typed = "day";
+    boxes.answers = {false, true};
+    pushButton(w, "ExportBtn")->click();
+    EXPECT_EQ(boxes.confirmations, std::vector<QString>{"\"day.csv\" already exists. Replace it?"});
+    EXPECT_EQ(test::readFile(dir / "day.csv"), "kept\n");
+    pushButton(w, "ExportBtn")->click();
+    EXPECT_EQ(test::readFile(dir / "day.csv").substr(0, 8), "Project,");
+    test::writeFile(dir / "day.csv", "kept\n");
+    typed = "day.csv";
+    pushButton(w, "ExportBtn")->click();
+    EXPECT_EQ(boxes.confirmations.size(), 2u) << "the name as typed was the dialog's to ask about";
+    EXPECT_EQ(test::readFile(dir / "day.csv").substr(0, 8), "Project,");
 }
 
 TEST_F(HistoryWindowTest, CopyTakesTheTableShown) {
@@ -432,17 +544,17 @@ TEST_F(HistoryWindowTest, CopyTakesTheTableShown) {
                            "Night shift\t1:30\t1.50\t58.1%\n"
                            "Writing\t0:50\t0.83\t32.3%\n"
                            "Support\t0:15\t0.25\t9.7%\n";
-    w.CopyBtn->click();
+    pushButton(w, "CopyBtn")->click();
     EXPECT_EQ(clipboard.text(), sessions);
-    w.pages->setCurrentIndex(1);
-    w.CopyBtn->click();
+    test::child<QTabWidget>(w, "pages")->setCurrentIndex(1);
+    pushButton(w, "CopyBtn")->click();
     EXPECT_EQ(clipboard.text(), totals);
 
     // Ctrl+C copies the table that has the keyboard.
     clipboard.clear();
-    QTest::keyClick(w.sessionsView, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(tableView(w, "sessionsView"), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard.text(), sessions);
-    QTest::keyClick(w.totalsView, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(tableView(w, "totalsView"), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard.text(), totals);
 }
 
@@ -475,6 +587,24 @@ TEST_F(HistoryWindowTest, SizeIsKeptForTheNextWindow) {
     w.close();
     EXPECT_EQ(test::readFile(sizeFile()), "[History]\r\nWidth=650\r\nHeight=370\r\n");
     EXPECT_EQ(open().size(), QSize(650, 370));
+}
+
+TEST(HistorySize, FitsTheScreen) {
+    const struct {
+        const char* name;
+        std::optional<QSize> kept;
+        QSize available;
+        QSize size;
+    } cases[] = {
+        {"default on a large screen", std::nullopt, {1920, 1050}, {720, 480}},
+        {"default with just its margin", std::nullopt, {800, 560}, {720, 480}},
+        {"default on a small screen", std::nullopt, {640, 456}, {560, 376}},
+        {"default on a narrow screen", std::nullopt, {600, 1000}, {520, 480}},
+        {"kept", QSize(1500, 900), {1920, 1050}, {1500, 900}},
+        {"kept smaller than the default", QSize(300, 200), {1920, 1050}, {300, 200}},
+        {"kept larger than the screen", QSize(3000, 2000), {1280, 770}, {1280, 770}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(firstHistorySize(c.kept, c.available), c.size) << c.name;
 }
 
 } // namespace
