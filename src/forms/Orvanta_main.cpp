@@ -118,7 +118,10 @@ void setBackground(QWidget* widget, const QColor& colour) {
 
 TMainOVForm::TMainOVForm(MainServices services)
     : services_(std::move(services)), session_(projects_, *this, services_.clock, services_.texts),
-      history_(projects_, session_, services_.keeper, services_.clock, [this] { tableChanged(); }) {
+      history_(projects_, session_, services_.keeper, services_.clock, [this] {
+          updateInfoLabels(); // a mend changed a project's time used
+          tableChanged();
+      }) {
     setObjectName(QStringLiteral("MainOVForm"));
     setWindowTitle(QStringLiteral("Orvanta"));
     makeFixedDialogFrame(this, 378, 239);

@@ -220,6 +220,16 @@ TEST_F(MainWindowTest, ChoosingARowByMouseOrKeysRefreshesTheInfoLines) {
     EXPECT_EQ(w.selectedRow(), 2);
 }
 
+TEST_F(MainWindowTest, MendInTheHistoryShowsInTheInfoLines) {
+    TMainOVForm& w = start(threeProjects);
+    showActive(w);
+    clickRow(w, 0);
+    const std::int64_t now = clock.utcNow();
+    ASSERT_EQ(w.history().add("Report", now - 3600, now - 1800), "");
+    EXPECT_EQ(label(w, "timeInfo")->text(), "Used 20% of 10:00:00 allocated in 4 sessions.");
+    EXPECT_EQ(w.projects()[0], (projectDef{"Report", 36000, 7200, 4}));
+}
+
 TEST_F(MainWindowTest, SessionOnScreen) {
     TMainOVForm& w = start(threeProjects, "[Main]\r\nselected=0\r\n");
     clock.setLocal({2026, 12, 16, 9, 5, 7, 0});
