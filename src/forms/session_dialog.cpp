@@ -95,20 +95,33 @@ QDateTime SessionDialog::shown(std::int64_t utc) const {
     return QDateTime::fromSecsSinceEpoch(utc + history_.clock().instantAt(utc).offset, Qt::UTC);
 }
 
-std::int64_t SessionDialog::utcOf(const QDateTime& shown) const {
-    // The offset at the moment meant: the one at the shown time taken as UTC is a first guess, off by at
-    // most the offset itself, and the offset there settles it.
+std::int64_t SessionDialog::utcOf(const QDateTime& shown, std::optional<std::int64_t> original) const {
+    // A time left as it was shown is the session's own instant, also in the hour that a clock change
+    // repeats.
+    if (original && shown == this->shown(*original)) return *original;
+    // The offsets in force half a day before and after: a local time is one of them (twice in the
+    // repeated hour, where the earlier instant is taken; neither in the skipped hour, where the offset
+    // before the change is).
     const std::int64_t local = shown.toSecsSinceEpoch();
-    const std::int64_t guess = local - history_.clock().instantAt(local).offset;
-    return local - history_.clock().instantAt(guess).offset;
+    const Clock& clock = history_.clock();
+    const std::int32_t before = clock.instantAt(local - 43200).offset;
+    const std::int32_t after = clock.instantAt(local + 43200).offset;
+    std::optional<std::int64_t> chosen;
+    for (const std::int32_t offset : {before, after}) {
+        const std::int64_t utc = local - offset;
+        if (clock.instantAt(utc).offset == offset && (!chosen || utc < *chosen)) chosen = utc;
+    }
+    return chosen.value_or(local - before);
 }
 
 std::int64_t SessionDialog::chosenStart() const {
-    return utcOf(startEdt->dateTime());
+    return utcOf(startEdt->dateTime(),
+                 session_ ? std::optional<std::int64_t>(session_->start.utc) : std::nullopt);
 }
 
 std::int64_t SessionDialog::chosenEnd() const {
-    return utcOf(endEdt->dateTime());
+    return utcOf(endEdt->dateTime(),
+                 session_ && session_->end ? std::optional<std::int64_t>(session_->end->utc) : std::nullopt);
 }
 
 std::string SessionDialog::mend() {

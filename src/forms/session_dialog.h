@@ -47,7 +47,9 @@ public:
 private:
     std::string mend(); // the refusal, or empty when the mend was made
     QDateTime shown(std::int64_t utc) const;
-    std::int64_t utcOf(const QDateTime& shown) const;
+    // The instant of a local time as the edits show it; `original`, the session's own instant, when the
+    // edit still shows that.
+    std::int64_t utcOf(const QDateTime& shown, std::optional<std::int64_t> original) const;
 
     History& history_;
     MessageBoxes& boxes_;

@@ -589,6 +589,62 @@ TEST_F(HistoryWindowTest, SizeIsKeptForTheNextWindow) {
     EXPECT_EQ(open().size(), QSize(650, 370));
 }
 
+// The test clock with the system's time-zone rules, for the hour a clock change repeats.
+class ZoneClock : public test::TestClock {
+public:
+    Instant instantAt(std::int64_t utc) const override { return system_.instantAt(utc); }
+    LocalDateTime localAt(std::int64_t utc) const override { return system_.localAt(utc); }
+
+private:
+    SystemClock system_;
+};
+
+TEST(SessionDialogClock, TimesInTheRepeatedHourKeepTheirInstants) {
+    const ScopedZone zone("Europe/Berlin");
+    constexpr std::int64_t oct25 =
+        1792886400; // 2026-10-25T00:00:00Z; at 01:00Z clocks go from 03:00 to 02:00
+    ZoneClock clock;
+    clock.setLocal({2026, 10, 26, 12, 0, 0, 0}); // the local time of the test clock is taken as UTC
+    test::IsoMomentTexts texts;
+    test::MemoryJournal journal;
+    test::FakeBoxes boxes;
+    Projects projects{{"A", 0, 5800, 1}, {"B", 0, 0, 0}};
+    Desk desk{journal};
+    LoggingSession session{projects, desk, clock, texts};
+    History history{projects, session, journal, clock, [] {}};
+    // From 02:20 summer time to 02:56:40 winter time.
+    const std::int64_t start = oct25 + 20 * 60, end = oct25 + hour + 56 * 60 + 40;
+    journal.own.push_back({end,
+                           RecordKind::End,
+                           "00000000000000c1",
+                           {start, 7200},
+                           Instant{end, 3600},
+                           5800,
+                           std::nullopt,
+                           "A"});
+    const std::vector<Session> sessions = history.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+
+    // Only the project changed: the instants are the session's own, and its seconds go along whole.
+    SessionDialog change(history, boxes, &sessions[0]);
+    change.projectSelect->setCurrentIndex(1);
+    change.OKBtn->click();
+    ASSERT_TRUE(boxes.shown.empty()) << boxes.shown.front().toStdString();
+    EXPECT_EQ(journal.own.back().start.utc, start);
+    EXPECT_EQ(journal.own.back().end->utc, end);
+    EXPECT_EQ(projects[0].used, 0);
+    EXPECT_EQ(projects[1].used, 5800);
+
+    // A time typed in the repeated hour is its first instant, in summer time.
+    SessionDialog add(history, boxes, nullptr);
+    add.startEdt->setDateTime({QDate(2026, 10, 25), QTime(2, 5, 0), Qt::UTC});
+    add.endEdt->setDateTime({QDate(2026, 10, 25), QTime(2, 10, 0), Qt::UTC});
+    add.OKBtn->click();
+    ASSERT_TRUE(boxes.shown.empty()) << boxes.shown.front().toStdString();
+    EXPECT_EQ(journal.own.back().start.utc, oct25 + 5 * 60);
+    EXPECT_EQ(journal.own.back().end->utc, oct25 + 10 * 60);
+}
+
 TEST(HistorySize, FitsTheScreen) {
     const struct {
         const char* name;
