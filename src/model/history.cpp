@@ -48,7 +48,7 @@ void History::closeCutSessions() {
         const std::int32_t seconds = clampedSeconds(booked);
         const Instant end = clock_.instantAt(open.start.utc + seconds);
         journal_.append(
-            {now(), RecordKind::Cut, open.name, open.start, end, seconds, open.before, open.title});
+            {after(open), RecordKind::Cut, open.name, open.start, end, seconds, open.before, open.title});
     }
 }
 
@@ -116,38 +116,52 @@ std::string History::refusal(const std::string* title, std::int64_t start, std::
     return {};
 }
 
-// Books a difference of `seconds` and `sessions` onto the project titled `title`, if the table still has
-// it. The running session's base moves along, so that a crash still closes it with its own seconds.
-void History::book(const std::string& title, std::int64_t seconds, std::int32_t sessions) {
-    const std::optional<std::size_t> row = rowOfTitle(projects_, title);
-    if (!row) return;
-    projectDef& project = projects_[*row];
-    const std::int32_t before = project.used;
-    project.used = saturatingAdd(project.used, static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                                   seconds, std::numeric_limits<std::int32_t>::min(),
-                                                   std::numeric_limits<std::int32_t>::max())));
-    project.sessions = saturatingAdd(project.sessions, sessions);
-    if (session_.logging() && static_cast<std::size_t>(session_.activeProject()) == *row &&
-        project.used != before) {
-        session_.setUsedBefore(saturatingAdd(session_.usedBefore(), project.used - before));
-        keepRunning();
-    }
+std::int64_t History::after(const Session& session) const {
+    if (session_.logging() && session.name == session_.sessionName()) return session_.nextRecordTime();
+    return std::max(now(), session.written + 1);
 }
 
-void History::keepRunning() {
-    const projectDef& project = projects_[static_cast<std::size_t>(session_.activeProject())];
-    journal_.append({now(), RecordKind::Change, session_.sessionName(), session_.startInstant(), std::nullopt,
-                     0, session_.usedBefore(), project.title});
+std::optional<History::Booking> History::booking(const std::string& title, std::int64_t seconds,
+                                                 std::int32_t sessions) const {
+    const std::optional<std::size_t> row = rowOfTitle(projects_, title);
+    if (!row) return std::nullopt; // no longer in the table: nothing to book it on
+    const projectDef& project = projects_[*row];
+    const auto limited = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        seconds, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return Booking{*row, saturatingAdd(project.used, limited), saturatingAdd(project.sessions, sessions)};
+}
+
+void History::commit(JournalRecord mend, const std::vector<std::optional<Booking>>& bookings) {
+    // The mend, and the running session's new base when its project's time used moves, go to the journal
+    // in one write before the table changes: a failure changes nothing, a crash after it loses nothing.
+    std::vector<JournalRecord> records{std::move(mend)};
+    std::optional<std::int32_t> newBase;
+    for (const std::optional<Booking>& b : bookings) {
+        if (!b || !session_.logging() || b->row != static_cast<std::size_t>(session_.activeProject()))
+            continue;
+        const std::int32_t moved = b->used - projects_[b->row].used;
+        if (moved == 0) continue;
+        newBase = saturatingAdd(session_.usedBefore(), moved);
+        records.push_back({session_.nextRecordTime(), RecordKind::Base, session_.sessionName(),
+                           session_.startInstant(), std::nullopt, 0, *newBase, projects_[b->row].title});
+    }
+    journal_.append(records);
+    for (const std::optional<Booking>& b : bookings) {
+        if (!b) continue;
+        projects_[b->row].used = b->used;
+        projects_[b->row].sessions = b->sessions;
+    }
+    if (newBase) session_.setUsedBefore(*newBase);
+    tableChanged_();
 }
 
 std::string History::add(const std::string& title, std::int64_t start, std::int64_t end) {
     sessions();
     if (std::string why = refusal(&title, start, end, nullptr); !why.empty()) return why;
     const std::int32_t seconds = clampedSeconds(end - start);
-    journal_.append({now(), RecordKind::Add, newSessionName(), clock_.instantAt(start), clock_.instantAt(end),
-                     seconds, std::nullopt, title});
-    book(title, seconds, 1);
-    tableChanged_();
+    commit({now(), RecordKind::Add, newSessionName(), clock_.instantAt(start), clock_.instantAt(end), seconds,
+            std::nullopt, title},
+           {booking(title, seconds, 1)});
     return {};
 }
 
@@ -162,9 +176,8 @@ std::string History::change(const std::string& name, const std::string& title, s
         if (start > old->start.utc) return "A running session can only be given an earlier start.";
         if (std::string why = refusal(nullptr, start, std::nullopt, &name); !why.empty()) return why;
         if (start == old->start.utc) return {};
-        const Instant moved = clock_.instantAt(start);
-        journal_.append(
-            {now(), RecordKind::Change, name, moved, std::nullopt, 0, session_.usedBefore(), title});
+        journal_.append({session_.nextRecordTime(), RecordKind::Change, name, clock_.instantAt(start),
+                         std::nullopt, 0, session_.usedBefore(), title});
         session_.moveStart(start);
         tableChanged_();
         return {};
@@ -175,15 +188,19 @@ std::string History::change(const std::string& name, const std::string& title, s
     // Moved in time, it counts its new span; given only another project, it keeps its seconds.
     const bool moved = start != old->start.utc || *end != old->end->utc;
     const std::int32_t seconds = moved ? clampedSeconds(*end - start) : old->seconds;
-    journal_.append({now(), RecordKind::Change, name, moved ? clock_.instantAt(start) : old->start,
-                     moved ? clock_.instantAt(*end) : *old->end, seconds, std::nullopt, title});
-    if (title == old->title) {
-        book(title, std::int64_t{seconds} - old->seconds, 0);
-    } else {
-        book(old->title, -std::int64_t{old->seconds}, -1);
-        book(title, seconds, 1);
-    }
-    tableChanged_();
+    JournalRecord mend{after(*old),
+                       RecordKind::Change,
+                       name,
+                       moved ? clock_.instantAt(start) : old->start,
+                       moved ? clock_.instantAt(*end) : *old->end,
+                       seconds,
+                       std::nullopt,
+                       title};
+    if (title == old->title)
+        commit(std::move(mend), {booking(title, std::int64_t{seconds} - old->seconds, 0)});
+    else
+        commit(std::move(mend),
+               {booking(old->title, -std::int64_t{old->seconds}, -1), booking(title, seconds, 1)});
     return {};
 }
 
@@ -193,10 +210,9 @@ std::string History::remove(const std::string& name) {
     if (session_.logging() && name == session_.sessionName())
         return "A running session cannot be deleted; stop it first.";
     if (!old->end) return "That session is still running on another computer.";
-    journal_.append(
-        {now(), RecordKind::Delete, name, old->start, old->end, old->seconds, std::nullopt, old->title});
-    book(old->title, -std::int64_t{old->seconds}, -1);
-    tableChanged_();
+    commit(
+        {after(*old), RecordKind::Delete, name, old->start, old->end, old->seconds, std::nullopt, old->title},
+        {booking(old->title, -std::int64_t{old->seconds}, -1)});
     return {};
 }
 

@@ -27,8 +27,10 @@ struct JournalReading {
 class JournalStore {
 public:
     virtual ~JournalStore() = default;
-    // Appends one record to this machine's journal and flushes it to disk; IOError when it cannot.
-    virtual void append(const JournalRecord& record) = 0;
+    // Appends records to this machine's journal in one write and flushes them to disk; IOError when it
+    // cannot.
+    virtual void append(const std::vector<JournalRecord>& records) = 0;
+    void append(const JournalRecord& record) { append(std::vector<JournalRecord>{record}); }
     // The sessions of every machine's records.
     virtual JournalReading readAll() const = 0;
     // The sessions of the end of this machine's journal, where a session that a crash cut off is: the
@@ -73,8 +75,19 @@ private:
     std::string refusal(const std::string* title, std::int64_t start, std::optional<std::int64_t> end,
                         const std::string* replacing);
     std::int64_t now() const;
-    void book(const std::string& title, std::int64_t seconds, std::int32_t sessions);
-    void keepRunning(); // the running session's record with its base now
+    // When a record about `session` is written: now, but never before its last record.
+    std::int64_t after(const Session& session) const;
+    // A project's time used and sessions after a difference is booked on the project titled `title`;
+    // none when the table no longer has it.
+    struct Booking {
+        std::size_t row;
+        std::int32_t used;
+        std::int32_t sessions;
+    };
+    std::optional<Booking> booking(const std::string& title, std::int64_t seconds,
+                                   std::int32_t sessions) const;
+    // Keeps the mend (with the running session's new base, when it moves) and books it.
+    void commit(JournalRecord mend, const std::vector<std::optional<Booking>>& bookings);
 
     Projects& projects_;
     LoggingSession& session_;

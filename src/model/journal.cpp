@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <unordered_map>
@@ -12,7 +13,8 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kindNames = {"start", "end", "cut", "add", "change", "delete"};
+constexpr std::array<std::string_view, 7> kindNames = {"start",  "end",    "cut", "add",
+                                                       "change", "delete", "base"};
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
 std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
@@ -191,11 +193,11 @@ std::optional<std::uint64_t> sessionKey(std::string_view text) {
 } // namespace
 
 std::string isoLocal(const Instant& moment) {
-    const std::int32_t offset = moment.offset < 0 ? -moment.offset : moment.offset;
+    const std::int32_t minutes = (std::abs(moment.offset) + 30) / 60;
     char zone[16];
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", moment.offset < 0 ? '-' : '+', offset / 3600,
-                  offset / 60 % 60);
-    return isoDateTime(moment.utc + moment.offset) + zone;
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", moment.offset < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return isoDateTime(moment.utc + (moment.offset < 0 ? -minutes : minutes) * 60) + zone;
 }
 
 std::string isoUtc(std::int64_t utcSeconds) {
@@ -273,11 +275,12 @@ std::optional<JournalFields> parseFields(std::string_view line) {
         record.before = parseInteger<std::int32_t>(fields[6]);
         if (!record.before) return {};
     }
-    // A session that ended has an end; the start of one has none, and says what its project had before.
+    // A session that ended has an end; its start and a new base of it have none, and say what its project
+    // had before.
     const bool ended =
         record.kind == RecordKind::End || record.kind == RecordKind::Cut || record.kind == RecordKind::Add;
-    if ((ended && !record.end) || (record.kind == RecordKind::Start && (record.end || !record.before)))
-        return {};
+    const bool opening = record.kind == RecordKind::Start || record.kind == RecordKind::Base;
+    if ((ended && !record.end) || (opening && (record.end || !record.before))) return {};
     return record;
 }
 
@@ -403,7 +406,10 @@ std::vector<Session> SessionReplay::take() {
     if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
     std::vector<Session> sessions;
     sessions.reserve(order.size());
-    for (const auto& [start, i] : order) sessions.push_back(std::move(sessions_[i]));
+    for (const auto& [start, i] : order) {
+        sessions.push_back(std::move(sessions_[i]));
+        sessions.back().written = written_[i];
+    }
     *this = SessionReplay();
     return sessions;
 }
@@ -421,7 +427,9 @@ std::int64_t secondsWithin(const Session& session, const Period& period, std::in
     const std::int64_t overlap = std::min(to, period.to) - std::max(from, period.from);
     if (overlap <= 0) return 0;
     if (overlap >= to - from) return session.seconds;
-    return session.seconds * overlap / (to - from);
+    // The share, without the product of two spans of centuries overflowing.
+    return static_cast<std::int64_t>(static_cast<long double>(session.seconds) *
+                                     static_cast<long double>(overlap) / static_cast<long double>(to - from));
 }
 
 } // namespace orvanta

@@ -8,13 +8,15 @@
 //   written  the moment the record was written, UTC: 2026-12-16T09:10:00Z
 //   kind     start, end, cut (a session cut off by a crash, closed at the next start with the seconds the
 //            minute saves had booked), add (a session added by hand), change (a session mended by hand:
-//            its new start, end, seconds and project), delete (a session removed by hand)
-//   session  the session's name, 16 hexadecimal digits; later records of the same session replace it
-//   start    local time with its offset from UTC: 2026-12-16T10:10:00+01:00
+//            its new start, end, seconds and project), delete (a session removed by hand), base (the
+//            running session's `before` after a mend of its project)
+//   session  the session's name, 16 hexadecimal digits; a record written later replaces what earlier
+//            records of the same session said
+//   start    local time with its offset from UTC in whole minutes: 2026-12-16T10:10:00+01:00
 //   end      the same form; empty while the session runs
 //   seconds  the seconds booked to the project's `used` (a session's seconds; on the running session 0)
-//   before   the project's `used` before the session began (start records; the running session's
-//            change records), else empty
+//   before   the project's `used` before the session began (start and base records, and what a cut or
+//            a change of the running session carries over), else empty
 //   title    the project's title, its bytes as they are, with backslash, TAB, CR and LF written as
 //            \\, \t, \r and \n
 // The first line of a file names the fields; a line that is not a record is skipped.
@@ -30,12 +32,13 @@
 
 namespace orvanta {
 
-// "2026-12-16T10:10:00+01:00" (the offset "+00:00" in UTC).
+// "2026-12-16T10:10:00+01:00" (the offset "+00:00" in UTC): the local time by the offset rounded to whole
+// minutes, as the form holds no seconds of an offset (local mean times before time zones had them).
 std::string isoLocal(const Instant& moment);
 // "2026-12-16T09:10:00Z".
 std::string isoUtc(std::int64_t utcSeconds);
 
-enum class RecordKind { Start, End, Cut, Add, Change, Delete };
+enum class RecordKind { Start, End, Cut, Add, Change, Delete, Base };
 
 struct JournalRecord {
     std::int64_t written = 0; // UTC seconds
@@ -70,8 +73,9 @@ struct Session {
     std::optional<Instant> end; // none: running (here or on another machine)
     std::int32_t seconds = 0;   // booked; for a running one, its seconds so far
     std::optional<std::int32_t> before;
-    bool cut = false;    // cut off by a crash and closed at a later start
-    bool mended = false; // changed or added by hand
+    bool cut = false;         // cut off by a crash and closed at a later start
+    bool mended = false;      // changed or added by hand
+    std::int64_t written = 0; // when the record it is as was written; a record about it comes later
 
     friend bool operator==(const Session&, const Session&) = default;
 };

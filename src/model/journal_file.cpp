@@ -106,7 +106,7 @@ void writeAll(int fd, std::string_view bytes, const std::string& path) {
 
 } // namespace
 
-void JournalFile::append(const JournalRecord& record) {
+void JournalFile::append(const std::vector<JournalRecord>& records) {
     const FileDescriptor file(
         ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (file.get() < 0) throw IOError::fromErrno(errno == ELOOP ? EACCES : errno, path_);
@@ -115,14 +115,19 @@ void JournalFile::append(const JournalRecord& record) {
     if (!S_ISREG(st.st_mode)) throw IOError(ioc::AccessDenied);
     std::string bytes;
     char last = '\n';
-    if (st.st_size == 0)
+    const bool fresh = st.st_size == 0;
+    if (fresh)
         bytes = journalHeader;
     else if (::pread(file.get(), &last, 1, st.st_size - 1) != 1)
         throw IOError::fromErrno(errno, path_);
     if (last != '\n') bytes += '\n';
-    bytes += formatRecord(record);
+    for (const JournalRecord& record : records) bytes += formatRecord(record);
     writeAll(file.get(), bytes, path_);
     if (::fdatasync(file.get()) != 0) throw IOError::fromErrno(errno, path_);
+    if (fresh) { // the new file's name, too, survives a power cut
+        const FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() >= 0) ::fsync(folder.get());
+    }
 }
 
 void JournalFile::readFile(const std::string& name, SessionReplay& into, std::vector<std::string>& skipped,

@@ -27,11 +27,12 @@ public:
     JournalFile(std::string folder, std::string machine);
     const std::string& path() const { return path_; }
 
-    // Appends the record's line in one write and flushes the file to disk. A new file gets the header
-    // line first, with mode 0600; a file whose last line a crash cut short gets a line end first, so
-    // that the cut line stays one damaged line. IOError when the file cannot be written, or is not a
-    // regular file (5).
-    void append(const JournalRecord& record) override;
+    // Appends the records' lines in one write and flushes the file to disk. A new file gets the header
+    // line first, with mode 0600, and its folder is flushed too; a file whose last line a crash cut short
+    // gets a line end first, so that the cut line stays one damaged line. IOError when the file cannot be
+    // written, or is not a regular file (5).
+    void append(const std::vector<JournalRecord>& records) override;
+    using JournalStore::append;
     // Reads every "journal-*.tsv" in the folder; a file that cannot be read is named among the skipped
     // ones.
     JournalReading readAll() const override;

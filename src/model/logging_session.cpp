@@ -66,8 +66,9 @@ void LoggingSession::start(int row) {
     view_.setStatusText("Running since " + dateTimeText(texts_, startTime_));
     view_.setTrayLogging(true);
     // Last, with the session whole: a failure to write the record may open a box.
-    view_.keep({startInstant_.utc, RecordKind::Start, sessionName_, startInstant_, std::nullopt, 0,
-                usedBefore_, project.title});
+    lastWritten_ = startInstant_.utc;
+    view_.keep({lastWritten_, RecordKind::Start, sessionName_, startInstant_, std::nullopt, 0, usedBefore_,
+                project.title});
 }
 
 void LoggingSession::stop() {
@@ -92,8 +93,13 @@ void LoggingSession::stop() {
     // After the save: a crash before this line leaves a session that the next start closes with the
     // seconds the save booked.
     const Instant end = clock_.instantAt(std::max(startInstant_.utc, clock_.utcNow()));
-    view_.keep({end.utc, RecordKind::End, sessionName_, startInstant_, end, active.used - before,
+    view_.keep({nextRecordTime(), RecordKind::End, sessionName_, startInstant_, end, active.used - before,
                 std::nullopt, active.title});
+}
+
+std::int64_t LoggingSession::nextRecordTime() {
+    lastWritten_ = std::max(clock_.utcNow(), lastWritten_ + 1);
+    return lastWritten_;
 }
 
 void LoggingSession::moveStart(std::int64_t utc) {

@@ -65,6 +65,9 @@ public:
     // The running session began earlier than it was started (`utc`, before its start): its seconds so
     // far and the texts of its start follow.
     void moveStart(std::int64_t utc);
+    // When a record of the running session is written: now, but after its last record, so that it counts
+    // as the later one even after the wall clock went back.
+    std::int64_t nextRecordTime();
 
     // The whole seconds of the running session on the monotonic clock, up to 2147483647.
     std::int32_t secondsSoFar() const;
@@ -91,6 +94,7 @@ private:
     Instant startInstant_;
     std::string sessionName_;
     std::int32_t usedBefore_ = 0;
+    std::int64_t lastWritten_ = 0;   // when the running session's last record was written
     std::int32_t shownSeconds_ = -1; // what the clock shows, so that each value is shown once
 };
 

@@ -146,10 +146,10 @@ void DataKeeper::saveChanges(const Projects& projects, const std::optional<Recor
     }
 }
 
-void DataKeeper::append(const JournalRecord& record) {
+void DataKeeper::append(const std::vector<JournalRecord>& records) {
     if (!journal_) throw IOError(ioc::PathNotFound);
     ensureFolder();
-    journal_->append(record);
+    journal_->append(records);
 }
 
 JournalReading DataKeeper::readAll() const {

@@ -86,7 +86,8 @@ public:
 
     // The journal of sessions (JournalStore), once the data folder is found: this machine's file in it,
     // and every machine's for reading. Before that, nothing is read and an append fails with IOError 3.
-    void append(const JournalRecord& record) override;
+    void append(const std::vector<JournalRecord>& records) override;
+    using JournalStore::append;
     JournalReading readAll() const override;
     JournalReading readRecent() const override;
     // A session's record for the journal; a failure is told once per cause, the session goes on.

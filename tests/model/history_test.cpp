@@ -249,11 +249,33 @@ TEST_F(HistoryTest, MendOfTheRunningProjectMovesTheBaseACrashCountsFrom) {
     clock.advance(60'500);
     ASSERT_EQ(history.add("A", dec16 - 7200, dec16 - 3600), ""); // the save books 60 s of the session too
     EXPECT_EQ(session.usedBefore(), 5400 + 3600);
-    EXPECT_EQ(last().kind, RecordKind::Change);
+    EXPECT_EQ(last().kind, RecordKind::Base);
     EXPECT_EQ(last().before, 5400 + 3600);
+    EXPECT_EQ(journal.own[journal.own.size() - 2].kind, RecordKind::Add) << "both in one write";
+    EXPECT_FALSE(history.sessions().back().mended) << "the running session was not mended";
     crashAndRestart();
     EXPECT_EQ(last().kind, RecordKind::Cut);
     EXPECT_EQ(last().seconds, 60);
+}
+
+TEST_F(HistoryTest, RecordsAfterTheWallClockWentBackStillCountAsTheLater) {
+    session.start(0);
+    clock.advance(60'500);
+    run->desk.save();
+    clock.moveWallClock(-3'600'000); // the next start comes before the time server set the clock
+    crashAndRestart();
+    EXPECT_EQ(last().kind, RecordKind::Cut);
+    EXPECT_GT(last().written, journal.own.front().written);
+    ASSERT_EQ(run->history.sessions().size(), 1u);
+    EXPECT_TRUE(run->history.sessions()[0].cut) << "the cut is not taken for older than the start";
+    crashAndRestart();
+    EXPECT_EQ(journal.own.size(), 2u) << "and it is not closed twice";
+
+    // A mend of a session whose last record is dated later than this clock.
+    const std::string name = journal.own.back().session;
+    EXPECT_EQ(run->history.remove(name), "");
+    EXPECT_EQ(run->history.remove(name), "That session is no longer in the journal.");
+    EXPECT_EQ(run->projects[0], (projectDef{"A", 0, 5400, 3}));
 }
 
 TEST_F(HistoryTest, JournalThatCannotBeWrittenRefusesTheMendWithAnError) {
@@ -276,7 +298,7 @@ TEST(HistoryRule, JournalSecondsAreTheGrowthOfUsed) {
         for (int step = 0; step < 300; ++step) {
             clock.advance(1000 + pick(200'000));
             History& history = run->history;
-            switch (pick(9)) {
+            switch (pick(10)) {
             case 0:
                 run->session.switchTo(pick(3));
                 break;
@@ -313,6 +335,9 @@ TEST(HistoryRule, JournalSecondsAreTheGrowthOfUsed) {
                 run->history.closeCutSessions();
                 break;
             }
+            case 7:
+                clock.moveWallClock(-pick(7'200'000));
+                break; // set back, by a time server or by hand
             default:
                 run->session.tick();
                 break;

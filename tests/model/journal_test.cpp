@@ -33,6 +33,14 @@ TEST(JournalLine, IsoFormsOfAMoment) {
     EXPECT_EQ(isoLocal({dec16, 3600}), "2026-12-16T10:00:00+01:00");
     EXPECT_EQ(isoLocal({dec16, -(9 * 3600 + 30 * 60)}), "2026-12-15T23:30:00-09:30");
     EXPECT_EQ(isoLocal({dec16, 0}), "2026-12-16T09:00:00+00:00");
+    // Offsets with seconds (local mean time before time zones) are written in whole minutes, and the
+    // instant survives.
+    EXPECT_EQ(isoLocal({dec16, 3208}), "2026-12-16T09:53:00+00:53");
+    EXPECT_EQ(isoLocal({dec16, -3208}), "2026-12-16T08:07:00-00:53");
+    EXPECT_EQ(isoLocal({dec16, 3239}), "2026-12-16T09:54:00+00:54");
+    JournalRecord r = record(RecordKind::Add, "00000000000000ab", dec16, dec16 + 60, 60, "A");
+    r.start.offset = 3208;
+    EXPECT_EQ(parseRecord(formatRecord(r).substr(0, formatRecord(r).size() - 1))->start.utc, dec16);
 }
 
 TEST(JournalLine, RecordsAsLines) {
@@ -168,6 +176,15 @@ TEST(JournalReplay, SecondsWithinAPeriod) {
     running.seconds = 600;
     EXPECT_EQ(secondsWithin(running, {dec16, dec16 + 86400}, dec16 + 600), 600);
     EXPECT_EQ(secondsWithin(running, {dec16 + 300, dec16 + 86400}, dec16 + 600), 300);
+
+    // Spans of centuries: the share is computed without overflow.
+    Session long_;
+    long_.start = {-62167219200, 0}; // year 0
+    long_.end = Instant{253402300799, 0};
+    long_.seconds = 2147483647;
+    const std::int64_t share = secondsWithin(long_, {-62000000000, 100000000000}, 0);
+    EXPECT_GT(share, 0);
+    EXPECT_LT(share, 2147483647);
 
     Session empty;
     empty.start = {dec16, 0};

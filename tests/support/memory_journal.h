@@ -10,10 +10,11 @@ namespace orvanta::test {
 
 class MemoryJournal : public JournalStore {
 public:
-    void append(const JournalRecord& record) override {
+    void append(const std::vector<JournalRecord>& records) override {
         if (failing) throw IOError(ioc::DiskFull);
-        own.push_back(record);
+        own.insert(own.end(), records.begin(), records.end());
     }
+    using JournalStore::append;
     JournalReading readAll() const override {
         std::vector<JournalRecord> all = others;
         all.insert(all.end(), own.begin(), own.end());

@@ -51,6 +51,8 @@ public:
     }
     // The local time's offset from UTC, in seconds; the local time set stays as it is.
     void setZoneOffset(std::int32_t seconds) { zoneOffset_ = seconds; }
+    // Moves the wall clock alone, as a time server or a user setting the clock does; back when negative.
+    void moveWallClock(std::int64_t ms) { offsetMs_ += ms; }
     // Moves both clocks forward.
     void advance(std::int64_t ms) {
         monotonic_ += ms;
