@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -17,14 +19,27 @@ namespace orvanta {
 
 std::string machineName() {
     char host[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "localhost";
-    std::string name = host;
+    std::string name = ::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' ? host : "localhost";
     for (char& c : name) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                            c == '.' || c == '-' || c == '_';
         if (!plain) c = '_';
     }
-    return name;
+    // Two machines of one name (every fresh install of a system may have the same) must not share a
+    // file: a short code from the machine's id follows. The id itself is never written: the code is an
+    // FNV-1a hash of it with the program's own prefix, of which 32 bits are kept.
+    std::string id;
+    const FileDescriptor file = openForReading("/etc/machine-id");
+    if (file.get() >= 0)
+        readToEnd(file.get(), [&](std::string_view piece) { id.append(piece.substr(0, 64)); });
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    if (id.empty()) return name;
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : "orvanta journal " + id)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    char code[16];
+    std::snprintf(code, sizeof code, "-%08x", static_cast<unsigned>(hash >> 32));
+    return name + code;
 }
 
 std::string journalFileName(const std::string& machine) {
@@ -40,22 +55,19 @@ public:
         : name_(name), into_(into), skipped_(skipped) {}
 
     void feed(std::string_view piece) {
-        if (!carry_.empty()) { // the line that the last piece cut
-            const std::size_t end = piece.find('\n');
-            carry_.append(piece.substr(0, end));
-            if (end == std::string_view::npos) return;
-            take(carry_);
-            carry_.clear();
-            piece.remove_prefix(end + 1);
-        }
         for (std::size_t end; (end = piece.find('\n')) != std::string_view::npos;
-             piece.remove_prefix(end + 1))
-            take(piece.substr(0, end));
-        carry_.assign(piece);
+             piece.remove_prefix(end + 1)) {
+            if (carry_.empty() && !overlong_) {
+                take(piece.substr(0, end));
+            } else { // the line that an earlier piece began
+                keep(piece.substr(0, end));
+                takeKept();
+            }
+        }
+        keep(piece);
     }
     void finish() {
-        if (!carry_.empty()) take(carry_);
-        carry_.clear();
+        if (!carry_.empty() || overlong_) takeKept();
     }
     // The text begins inside the file: its first line is left out, and the header is not looked for.
     void skipFirstLine() {
@@ -63,14 +75,32 @@ public:
         lineNumber_ = 1;
     }
 
+    // The longest line read; a longer one (no title is that long) is skipped as damaged without being
+    // held in memory.
+    static constexpr std::size_t maxLine = 64 * 1024 * 1024;
+
 private:
-    void take(std::string_view line) {
+    void keep(std::string_view part) {
+        if (overlong_) return;
+        if (carry_.size() + part.size() > maxLine) {
+            overlong_ = true;
+            std::string().swap(carry_);
+            return;
+        }
+        carry_.append(part);
+    }
+    void takeKept() {
+        take(carry_, std::exchange(overlong_, false));
+        carry_.clear();
+    }
+    void take(std::string_view line, bool tooLong = false) {
         ++lineNumber_;
         if (std::exchange(skipping_, false)) return;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // saved again with CR LF ends
-        if (line.empty()) return;
+        if (line.empty() && !tooLong) return;
         if (lineNumber_ == 1 && line == journalHeader.substr(0, journalHeader.size() - 1)) return;
-        if (!into_.addLine(line)) skipped_.push_back(name_ + " line " + std::to_string(lineNumber_));
+        if (tooLong || !into_.addLine(line))
+            skipped_.push_back(name_ + " line " + std::to_string(lineNumber_));
     }
 
     const std::string& name_;
@@ -79,6 +109,7 @@ private:
     std::string carry_;
     std::size_t lineNumber_ = 0;
     bool skipping_ = false;
+    bool overlong_ = false; // the line being read is longer than maxLine
 };
 
 } // namespace
@@ -144,11 +175,14 @@ void JournalFile::readFile(const std::string& name, SessionReplay& into, std::ve
     }
     LineReader reader(name, into, skipped);
     if (from > 0 && st.st_size > from) {
-        if (::lseek(file.get(), st.st_size - from, SEEK_SET) < 0) {
+        // Read from the byte before the window: when it ends a line, the window begins a whole one.
+        char before = '\n';
+        if (::pread(file.get(), &before, 1, st.st_size - from - 1) != 1 ||
+            ::lseek(file.get(), st.st_size - from, SEEK_SET) < 0) {
             skipped.push_back(name);
             return;
         }
-        reader.skipFirstLine(); // most likely only the end of a line
+        if (before != '\n') reader.skipFirstLine(); // only the end of a line
     }
     if (readToEnd(file.get(), [&](std::string_view piece) { reader.feed(piece); }) != 0)
         skipped.push_back(name);
@@ -173,7 +207,9 @@ JournalReading JournalFile::readAll() const {
         if (::stat((folder_ + "/" + name).c_str(), &st) == 0 && st.st_size > 0)
             bytes += static_cast<std::size_t>(st.st_size);
     }
-    sessions.reserve(bytes / 90); // a line of the journal is about a hundred bytes
+    // A line of the journal is about a hundred bytes; room for more than ten years of sessions is made
+    // as they come, not on the word of a file's size.
+    sessions.reserve(std::min<std::size_t>(bytes / 90, std::size_t{1} << 18));
     for (const std::string& name : names) readFile(name, sessions, reading.skipped);
     reading.sessions = sessions.take();
     return reading;

@@ -12,7 +12,9 @@
 namespace orvanta {
 
 // This machine's name as its journal file carries it: the host name, with every byte but letters,
-// digits, '.', '-' and '_' made '_'; "localhost" when there is none.
+// digits, '.', '-' and '_' made '_' ("localhost" when there is none), then "-" and eight hexadecimal
+// digits derived from /etc/machine-id when it can be read, so that two machines of one host name keep
+// two files: "laptop-3f9a1c2e".
 std::string machineName();
 // "journal-<machine>.tsv".
 std::string journalFileName(const std::string& machine);

@@ -47,6 +47,22 @@ TEST(JournalFile, AppendsUnderAHeaderAndReadsBack) {
     EXPECT_TRUE(reading.skipped.empty());
 }
 
+TEST(JournalFile, TitleOfAMegabyteSpansManyReadsAndComesBackWhole) {
+    test::TempDir dir;
+    JournalFile journal(dir.path(), "desk");
+    std::string title(1 << 20, 'x');
+    title[12345] = '\t';
+    title[70000] = '\n';
+    const JournalRecord a = ended("000000000000000a", dec16, 60, title);
+    const JournalRecord b = ended("000000000000000b", dec16 + 100, 30, "B");
+    journal.append(std::vector<JournalRecord>{a, b});
+    const JournalReading reading = journal.readAll();
+    ASSERT_EQ(reading.sessions.size(), 2u);
+    EXPECT_EQ(reading.sessions[0].title, title);
+    EXPECT_EQ(reading.sessions[1].title, "B");
+    EXPECT_TRUE(reading.skipped.empty());
+}
+
 TEST(JournalFile, LineThatACrashCutShortStaysOneDamagedLine) {
     test::TempDir dir;
     JournalFile journal(dir.path(), "desk");
@@ -110,6 +126,21 @@ TEST(JournalFile, StartUpReadsOnlyTheEndOfThisMachinesJournal) {
     EXPECT_EQ(recent.sessions.back(), replay({open}).back());
     EXPECT_EQ(journal.readAll().sessions.size(), static_cast<std::size_t>(sessions) + 1);
     EXPECT_EQ(journal.readAll().skipped, std::vector<std::string>{"journal-desk.tsv line 2"});
+}
+
+TEST(JournalFile, StartUpReadsALineThatBeginsExactlyWhereItsReadingBegins) {
+    test::TempDir dir;
+    JournalFile journal(dir.path(), "desk");
+    const JournalRecord open{dec16, RecordKind::Start, "00000000000000ff", {dec16, 0}, std::nullopt, 0, 7,
+                             "B"};
+    std::string window = formatRecord(open);
+    window += std::string(static_cast<std::size_t>(JournalFile::recentBytes) - window.size() - 1, 'x') + "\n";
+    std::string before = std::string(journalHeader);
+    while (before.size() < 1000) before += formatRecord(ended(newSessionName(), dec16 - 100000, 60, "A"));
+    test::writeFile(journal.path(), before + window);
+    const JournalReading recent = journal.readRecent();
+    ASSERT_EQ(recent.sessions.size(), 1u);
+    EXPECT_EQ(recent.sessions[0].name, "00000000000000ff");
 }
 
 TEST(JournalFile, WhatIsNotAFileIsNeverWrittenOrRead) {
