@@ -12,10 +12,6 @@
 
 namespace orvanta {
 
-// A title's bytes as UTF-8, whole: the bytes when they are valid UTF-8, else each byte read as
-// Windows-1252.
-std::string titleAsUtf8(std::string_view bytes);
-
 // "2026-12-16 10:10:00": the moment's local time, by the offset stored with it.
 std::string localTimeText(const Instant& moment);
 

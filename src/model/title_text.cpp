@@ -59,6 +59,16 @@ constexpr std::uint16_t cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E
                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+std::string fromWindows1252(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        appendUtf8(out, c >= 0x80 && c < 0xA0 ? cp1252High[c - 0x80] : c);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string titleForDisplay(std::string_view bytes) {
@@ -72,14 +82,11 @@ std::string titleForDisplay(std::string_view bytes) {
         }
         return std::string(bytes.substr(0, end));
     }
-    bytes = bytes.substr(0, shownTitleLength); // one character a byte
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        appendUtf8(out, c >= 0x80 && c < 0xA0 ? cp1252High[c - 0x80] : c);
-    }
-    return out;
+    return fromWindows1252(bytes.substr(0, shownTitleLength)); // one character a byte
+}
+
+std::string titleAsUtf8(std::string_view bytes) {
+    return isValidUtf8(bytes) ? std::string(bytes) : fromWindows1252(bytes);
 }
 
 std::string typedTitle(std::string_view utf8) {

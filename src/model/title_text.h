@@ -15,6 +15,8 @@ inline constexpr std::size_t shownTitleLength = 256;
 // The title as UTF-8 for showing, its first `shownTitleLength` characters at most: its bytes when the
 // whole title is valid UTF-8, else read as Windows-1252.
 std::string titleForDisplay(std::string_view bytes);
+// The whole title as UTF-8, by the same rule, for files other programs read.
+std::string titleAsUtf8(std::string_view bytes);
 
 // A title as typed, kept on one line: CR, LF and byte 26 become blanks, so it cannot break the data file.
 std::string typedTitle(std::string_view utf8);

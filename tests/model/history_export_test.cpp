@@ -2,6 +2,7 @@
 // table, with the small texts they are made of.
 
 #include "model/history_export.h"
+#include "model/title_text.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
