@@ -7,6 +7,7 @@
 #include "forms/session_dialog.h"
 #include "model/history.h"
 #include "support/memory_journal.h"
+#include "support/quiet_view.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -133,23 +134,10 @@ TEST(HistoryPeriod, FromLocalMidnightsAcrossClockChanges) {
 // The window
 
 // The main window's part in a session: its records go to the journal; nothing else is shown.
-class Desk : public SessionView {
+class Desk : public test::QuietView {
 public:
     explicit Desk(JournalStore& journal) : journal_(journal) {}
     void keep(const JournalRecord& record) override { journal_.append(record); }
-    void setRowActive(int, bool) override {}
-    void setGoEnabled(bool) override {}
-    void setStopEnabled(bool) override {}
-    void setDeleteEnabled(bool) override {}
-    void setClockColours(bool) override {}
-    void setClockText(const std::string&) override {}
-    void setTimeInfo(const std::string&) override {}
-    void setStatusText(const std::string&) override {}
-    void setTrayLogging(bool) override {}
-    void updateInfoLabels() override {}
-    void tableChanged() override {}
-    void scheduleTick(std::int64_t) override {}
-    void cancelTick() override {}
 
 private:
     JournalStore& journal_;

@@ -4,6 +4,7 @@
 #include "model/history.h"
 #include "support/memory_journal.h"
 #include "support/project_print.h"
+#include "support/quiet_view.h"
 #include "support/test_clock.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ constexpr std::int64_t dec16 = 1797411600; // 2026-12-16T09:00:00Z, the test clo
 
 // The window's part: records of sessions go to the journal, and a table change is saved at once.
 // `saved` is the data file: the table with the running seconds booked, as every save writes it.
-class Desk : public SessionView {
+class Desk : public test::QuietView {
 public:
     Desk(Projects& projects, JournalStore& journal) : projects_(projects), journal_(journal) {}
     void attach(const LoggingSession& session) { session_ = &session; }
@@ -32,18 +33,6 @@ public:
     }
     void tableChanged() override { save(); }
     void keep(const JournalRecord& record) override { journal_.append(record); }
-    void setRowActive(int, bool) override {}
-    void setGoEnabled(bool) override {}
-    void setStopEnabled(bool) override {}
-    void setDeleteEnabled(bool) override {}
-    void setClockColours(bool) override {}
-    void setClockText(const std::string&) override {}
-    void setTimeInfo(const std::string&) override {}
-    void setStatusText(const std::string&) override {}
-    void setTrayLogging(bool) override {}
-    void updateInfoLabels() override {}
-    void scheduleTick(std::int64_t) override {}
-    void cancelTick() override {}
 
     Projects saved;
 
