@@ -52,7 +52,7 @@ void History::closeCutSessions() {
     }
 }
 
-std::vector<Session> History::sessions() {
+void History::read() {
     JournalReading reading = journal_.readAll();
     skipped_ = std::move(reading.skipped);
     sessions_ = std::move(reading.sessions);
@@ -75,11 +75,15 @@ std::vector<Session> History::sessions() {
                              current);
         }
     }
+}
+
+std::vector<Session> History::sessions() {
+    read();
     return sessions_;
 }
 
 std::optional<Session> History::find(const std::string& name) {
-    sessions();
+    read();
     const auto found =
         std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.name == name; });
     if (found == sessions_.end()) return std::nullopt;
@@ -156,7 +160,7 @@ void History::commit(JournalRecord mend, const std::vector<std::optional<Booking
 }
 
 std::string History::add(const std::string& title, std::int64_t start, std::int64_t end) {
-    sessions();
+    read();
     if (std::string why = refusal(&title, start, end, nullptr); !why.empty()) return why;
     const std::int32_t seconds = clampedSeconds(end - start);
     commit({now(), RecordKind::Add, newSessionName(), clock_.instantAt(start), clock_.instantAt(end), seconds,

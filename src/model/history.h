@@ -71,6 +71,8 @@ public:
     std::string remove(const std::string& name);
 
 private:
+    // Reads the journal again into sessions_, the running session with its seconds so far.
+    void read();
     std::optional<Session> find(const std::string& name);
     std::string refusal(const std::string* title, std::int64_t start, std::optional<std::int64_t> end,
                         const std::string* replacing);
