@@ -1,10 +1,14 @@
-// Orvanta: a tray time logger. The entry runs the start-up, the event loop and the shutdown.
+// Orvanta: a tray time logger. The entry runs a command of the command line, or the program: the
+// start-up, the event loop and the shutdown.
 
+#include "app/command_main.h"
 #include "forms/Orvanta_main.h"
 #include "forms/form_style.h"
 #include "forms/message_boxes.h"
+#include "forms/remote_commands.h"
 #include "shell/SHFolder.h"
 #include "shell/data_keeper.h"
+#include "shell/dbus_service.h"
 #include "shell/desktop_opener.h"
 #include "shell/end_signals.h"
 #include "shell/locale_texts.h"
@@ -46,6 +50,16 @@ private:
 
 int main(int argc, char* argv[]) {
     using namespace orvanta;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    try {
+        const CommandLine line = parseCommandLine(arguments);
+        if (line.verb != Verb::None) return runCommand(line, argc, argv);
+    } catch (const CommandError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return static_cast<int>(e.failure());
+    }
+
     holdEndSignals(); // an end signal during start-up still ends the program in order
     // One running copy per data folder: a second start asks the first to show its window and ends,
     // before it opens any window or reads or writes either file; it takes over only when the first
@@ -90,11 +104,23 @@ int main(int argc, char* argv[]) {
     keeper.listen();
 
     MainOVForm.FormCreate();
+    // Commands from outside, once the window is ready for them: through the socket, and on the session
+    // bus when there is one.
+    RemoteCommands commands(MainOVForm);
+    DBusService bus(commands);
+    keeper.setCommands(&commands);
+    QObject::connect(&commands, &RemoteCommands::statusChanged, &app, [&](const ProgramStatus& status) {
+        keeper.statusChanged(status);
+        bus.statusChanged(status);
+    });
+    if (!MainOVForm.ending() && bus.publish()) commands.announce();
     // An end that came during start-up (while a box was open) still goes through the event loop once,
     // which leaves Qt ready to show the boxes of the shutdown.
     if (MainOVForm.ending()) QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     QApplication::exec();
     MainOVForm.hide();
     MainOVForm.FormDestroy();
+    keeper.setCommands(nullptr);
+    bus.flush(); // the last status and every answer leave before the connection goes
     return 0;
 }

@@ -121,6 +121,7 @@ TMainOVForm::TMainOVForm(MainServices services)
       history_(projects_, session_, services_.keeper, services_.clock, [this] {
           updateInfoLabels(); // a mend changed a project's time used
           tableChanged();
+          emit statusChanged(false);
       }) {
     setObjectName(QStringLiteral("MainOVForm"));
     setWindowTitle(QStringLiteral("Orvanta"));
@@ -342,6 +343,7 @@ void TMainOVForm::FormDestroy() {
     // Each step on its own: a failure is reported and the next step still runs.
     guarded([this] { unregisterHotkey(); });
     guarded([this] { session_.stop(); });
+    emit statusChanged(true);
     guarded([this] { services_.keeper.programEnds(projects_, runningRecord(), storedSettings()); });
     for (const JournalRecord& record : std::exchange(heldRecords_, {}))
         services_.keeper.keepSessionRecord(record);
@@ -394,6 +396,7 @@ void TMainOVForm::minuteSaveTimer() {
     if (phase_ == Phase::Ended) return;
     services_.keeper.minuteDue(projects_, runningRecord());
     updateMinuteSaves();
+    if (session_.logging()) emit statusChanged(true);
 }
 
 void TMainOVForm::tableChanged() {
@@ -499,16 +502,34 @@ void TMainOVForm::projectSelectChange() {
 void TMainOVForm::StartStopExecute() {
     session_.toggle(selectedRow());
     updateMinuteSaves();
+    emit statusChanged(false);
 }
 
 void TMainOVForm::GoBtnClick() {
     session_.switchTo(selectedRow());
     updateMinuteSaves();
+    emit statusChanged(false);
 }
 
 void TMainOVForm::StopBtnClick() {
     session_.stop();
     updateMinuteSaves();
+    emit statusChanged(false);
+}
+
+void TMainOVForm::startProject(int row) {
+    if (row < 0 || row >= static_cast<int>(projects_.size())) return;
+    if (row != selectedRow()) {
+        setSelectedRow(row);
+        projectSelectChange();
+    }
+    if (!session_.logging() || session_.activeProject() != row) GoBtnClick();
+}
+
+ProgramStatus TMainOVForm::status() const {
+    if (!session_.logging()) return {};
+    const RecordOverride booked = session_.bookedSoFar();
+    return {true, booked.record.title, session_.secondsSoFar(), booked.record.used, booked.record.allocated};
 }
 
 void TMainOVForm::Timer1Timer() {
@@ -526,8 +547,12 @@ void TMainOVForm::newProjectExecute() {
     if (result != QDialog::Accepted || canExit()) return;
     const QString title = dialog.titleEdt->text();
     if (title.isEmpty()) return;
+    addProject(title.toStdString(), dialog.durationEdt->text().toStdString());
+}
+
+void TMainOVForm::addProject(const std::string& title, const std::string& estimate) {
     projectDef record;
-    initProject(record, typedTitle(title.toStdString()), dialog.durationEdt->text().toStdString());
+    initProject(record, typedTitle(title), estimate);
     projects_.push_back(std::move(record));
     addRow(projects_.back().title);
     setSelectedRow(static_cast<int>(projects_.size()) - 1);
@@ -542,6 +567,8 @@ void TMainOVForm::deleteBtnClick() {
                                  shown(projects_[static_cast<std::size_t>(row)].title)) ||
         canExit())
         return;
+    // While the box was open, a command from outside may have started a session.
+    if (session_.logging()) return;
     projects_.erase(projects_.begin() + row);
     rebuildList();
     updateInfoLabels();

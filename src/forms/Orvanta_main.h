@@ -2,6 +2,7 @@
 // The main window: the tool buttons and the running clock along the top, the two info lines, the
 // project list and the status line. It owns the project table and the logging session.
 
+#include "model/command_output.h"
 #include "model/history.h"
 #include "model/logging_session.h"
 #include "model/settings.h"
@@ -104,6 +105,16 @@ public:
     void unregisterHotkey();
     bool hotkeyIsRegistered() const { return hotkeyRegistered; }
 
+    // The commands from outside (the command line, D-Bus), as the window's own controls carry them out.
+    // A session on `row`, which becomes the selected row; a session on another row is stopped first.
+    void startProject(int row);
+    // A new project at the end of the list, selected, by the new-project dialog's rules: ConvertError for
+    // an estimate that cannot be read (nothing is added).
+    void addProject(const std::string& title, const std::string& estimate);
+    void hideWindow() { putAway(); }
+    // The running session as a status line shows it.
+    ProgramStatus status() const;
+
     const Projects& projects() const { return projects_; }
     const LoggingSession& session() const { return session_; }
     const FileNames& fileNames() const { return services_.keeper.fileNames(); }
@@ -118,6 +129,11 @@ public:
     // Every request to close the window: it is hidden (or minimised where no notification area could
     // bring it back); only an end of the program lets the close go on.
     void FormCloseQuery(bool& canClose);
+
+signals:
+    // A session started, stopped or switched, or a mend changed it; `always` when a status line is due
+    // even if nothing else changed: a minute of the session passed, or the program ended.
+    void statusChanged(bool always);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -28,6 +28,12 @@ std::string quoted(const std::string& title) {
 
 } // namespace
 
+std::int32_t cutSeconds(const Session& open, const Projects& projects) {
+    // The minute saves booked the session's seconds so far onto its project's `used`.
+    const std::optional<std::size_t> row = rowOfTitle(projects, open.title);
+    return clampedSeconds(row && open.before ? std::int64_t{projects[*row].used} - *open.before : 0);
+}
+
 History::History(Projects& projects, LoggingSession& session, JournalStore& journal, const Clock& clock,
                  std::function<void()> tableChanged)
     : projects_(projects), session_(session), journal_(journal), clock_(clock),
@@ -41,11 +47,7 @@ void History::closeCutSessions() {
     const JournalReading own = journal_.readRecent();
     for (const Session& open : own.sessions) {
         if (open.end) continue;
-        // The minute saves booked the session's seconds so far onto its project's `used`.
-        const std::optional<std::size_t> row = rowOfTitle(projects_, open.title);
-        const std::int64_t booked =
-            row && open.before ? std::int64_t{projects_[*row].used} - *open.before : 0;
-        const std::int32_t seconds = clampedSeconds(booked);
+        const std::int32_t seconds = cutSeconds(open, projects_);
         const Instant end = clock_.instantAt(open.start.utc + seconds);
         journal_.append(
             {after(open), RecordKind::Cut, open.name, open.start, end, seconds, open.before, open.title});

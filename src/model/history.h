@@ -100,6 +100,10 @@ private:
     std::vector<Session> sessions_; // as last read
 };
 
+// The seconds a session that a crash cut off is closed with: what the minute saves booked onto its
+// project, the project's `used` now minus its `before`, and none when the table no longer has it.
+std::int32_t cutSeconds(const Session& open, const Projects& projects);
+
 // The row of the first project titled `title`; none when the table has none.
 std::optional<std::size_t> rowOfTitle(const Projects& projects, const std::string& title);
 

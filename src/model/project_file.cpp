@@ -74,6 +74,21 @@ std::vector<Backup> backupsOf(const std::string& path) {
     return backups;
 }
 
+// A reader of the data file open on `fd`, with room made in `projects` for its records.
+TextReader tableReader(int fd, const struct stat& st, const std::string& path, Projects& projects) {
+    // The shortest record a save writes takes 9 bytes. Capacity that is never filled is never touched,
+    // so reserving for that many records (up to a limit) costs address space, not memory, and spares
+    // the table's repeated growth.
+    constexpr std::size_t reserveLimit = std::size_t{1} << 22;
+    projects.reserve(projects.size() + std::min(static_cast<std::size_t>(st.st_size / 9) + 1, reserveLimit));
+    preferHugePages(projects.data() + projects.size(), projects.capacity() - projects.size());
+    return TextReader([fd, path](char* buffer, std::size_t capacity) -> std::size_t {
+        const ssize_t n = readSome(fd, buffer, capacity);
+        if (n < 0) throw IOError::fromErrno(errno, path);
+        return static_cast<std::size_t>(n);
+    });
+}
+
 } // namespace
 
 void pruneBackups(const std::string& path, std::size_t keep, std::time_t now, const std::string& justMade) {
@@ -120,17 +135,7 @@ void ProjectFile::load(Projects& projects) {
     const int fd = file.get();
     known_ = identityOf(&st);
 
-    // The shortest record a save writes takes 9 bytes. Capacity that is never filled is never touched,
-    // so reserving for that many records (up to a limit) costs address space, not memory, and spares
-    // the table's repeated growth.
-    constexpr std::size_t reserveLimit = std::size_t{1} << 22;
-    projects.reserve(projects.size() + std::min(static_cast<std::size_t>(st.st_size / 9) + 1, reserveLimit));
-    preferHugePages(projects.data() + projects.size(), projects.capacity() - projects.size());
-    TextReader in([&](char* buffer, std::size_t capacity) -> std::size_t {
-        const ssize_t n = readSome(fd, buffer, capacity);
-        if (n < 0) throw IOError::fromErrno(errno, path_);
-        return static_cast<std::size_t>(n);
-    });
+    TextReader in = tableReader(fd, st, path_, projects);
     try {
         readProjects(in, projects);
     } catch (...) {
@@ -187,6 +192,21 @@ SaveReport ProjectFile::save(const Projects& projects, const RecordOverride* ove
     keepBeforeReplace_ = false;
     known_ = identityOf(&written);
     return report;
+}
+
+void readDataFile(const std::string& path, Projects& projects) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return;
+        throw IOError::fromErrno(errno, path);
+    }
+    if (S_ISDIR(st.st_mode)) return;
+    if (!S_ISREG(st.st_mode)) throw IOError(ioc::AccessDenied);
+    const FileDescriptor file = openForReading(path, &st);
+    if (file.get() < 0) throw IOError::fromErrno(errno, path);
+    if (!S_ISREG(st.st_mode)) throw IOError(ioc::AccessDenied);
+    TextReader in = tableReader(file.get(), st, path, projects);
+    readProjects(in, projects);
 }
 
 } // namespace orvanta

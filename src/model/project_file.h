@@ -75,4 +75,10 @@ private:
 void pruneBackups(const std::string& path, std::size_t keep, std::time_t now,
                   const std::string& justMade = {});
 
+// Reads the data file at `path` into `projects` for a reader that does not keep it: nothing is kept
+// aside or written. A missing file (or a folder of that name) gives no records; a file that is not a
+// regular file fails with IOError 5; a failed read raises its error, the records read before it in
+// `projects`.
+void readDataFile(const std::string& path, Projects& projects);
+
 } // namespace orvanta

@@ -65,6 +65,14 @@ void DataKeeper::listen() {
     watchFolder();
 }
 
+void DataKeeper::setCommands(Commands* commands) {
+    if (server_) server_->setCommands(commands);
+}
+
+void DataKeeper::statusChanged(const ProgramStatus& status) {
+    if (server_) server_->statusChanged(status);
+}
+
 void DataKeeper::watchFolder() {
     if (watcher_ && dataFile_ && watcher_->directories().isEmpty())
         watcher_->addPath(QString::fromStdString(folder_));

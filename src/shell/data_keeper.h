@@ -45,6 +45,10 @@ public:
     // From the event loop's start on, second starts are answered: each asks for the window. The data
     // folder is watched from then on: removed, it is made again at once and guarded again.
     void listen();
+    // Commands that come through the socket are carried out on `commands` (none: answered as by a copy
+    // that is starting); followers of the status are told of each change.
+    void setCommands(Commands* commands);
+    void statusChanged(const ProgramStatus& status);
     const std::string& dataFolder() const { return folder_; }
 
     // Start-up. Finds the data folder (made with mode 0700 when missing) and sets the file names, then

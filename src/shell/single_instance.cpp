@@ -2,7 +2,11 @@
 
 #include "model/file_kit.h"
 #include "shell/SHFolder.h"
+#include "shell/command_values.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -132,6 +136,27 @@ std::string instanceName(const std::string& realDataFolder) {
     std::snprintf(name, sizeof name, "orvanta-%016llx",
                   static_cast<unsigned long long>(fnv1a(realDataFolder)));
     return name;
+}
+
+std::string socketPathOf(const std::string& dataFolder) {
+    const std::string name = instanceName(realPath(dataFolder));
+    const std::string runtime = runtimeFolder(name.size() + sizeof socketSuffix - 1);
+    return runtime.empty() ? "" : runtime + "/" + name + socketSuffix;
+}
+
+int connectToSocket(const std::string& socketPath) {
+    if (socketPath.empty() || socketPath.size() > socketPathRoom) return -1;
+    const sockaddr_un address = socketAddress(socketPath);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    // A full queue (the copy is flooded) makes a connect wait: not for ever.
+    const timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 InstanceLock::~InstanceLock() {
@@ -275,19 +300,29 @@ int listenOn(const std::string& socketPath) {
     return fd;
 }
 
-// One second start being read: its socket, what it sent so far, and its deadline.
+// One client: its socket, what it sent so far, and what it is still to be sent.
 class InstanceServer::Client : public QObject {
 public:
     Client(int socket, InstanceServer* server)
-        : QObject(server), fd(socket), notifier(new QSocketNotifier(socket, QSocketNotifier::Read, this)) {
-        connect(notifier, &QSocketNotifier::activated, this, [this, server] { server->received(this); });
-        QTimer::singleShot(2000, this, [this, server] { server->drop(this); });
+        : QObject(server), fd(socket), reader(new QSocketNotifier(socket, QSocketNotifier::Read, this)),
+          writer(new QSocketNotifier(socket, QSocketNotifier::Write, this)), deadline(new QTimer(this)) {
+        writer->setEnabled(false);
+        connect(reader, &QSocketNotifier::activated, this, [this, server] { server->received(this); });
+        connect(writer, &QSocketNotifier::activated, this, [this, server] { server->sendMore(this); });
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this, server] { server->drop(this); });
+        deadline->start(requestMs);
     }
     ~Client() override { closeFd(fd); }
 
     int fd;
-    QSocketNotifier* const notifier;
+    QSocketNotifier* const reader;
+    QSocketNotifier* const writer;
+    QTimer* const deadline;
     std::string request;
+    std::string outgoing;
+    bool follows = false;
+    bool closeWhenSent = false;
 };
 
 InstanceServer::InstanceServer(int listeningFd, std::string socketPath, QObject* parent)
@@ -299,6 +334,7 @@ InstanceServer::InstanceServer(int listeningFd, std::string socketPath, QObject*
 
 InstanceServer::~InstanceServer() {
     for (Client* client : clients_) delete client;
+    for (Client* client : followers_) delete client;
     if (fd_ < 0) return;
     ::close(fd_);
     ::unlink(path_.c_str());
@@ -325,28 +361,116 @@ void InstanceServer::accept() {
 }
 
 void InstanceServer::received(Client* client) {
-    constexpr std::size_t wanted = sizeof showRequest - 1;
-    char buffer[sizeof showRequest];
-    const ssize_t n = ::recv(client->fd, buffer, wanted + 1 - client->request.size(), 0);
+    char buffer[16384];
+    const std::size_t room = maxRequest + 1 - client->request.size();
+    const ssize_t n = ::recv(client->fd, buffer, std::min(sizeof buffer, room), 0);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (n > 0) client->request.append(buffer, static_cast<std::size_t>(n));
-    if (n > 0 && client->request.size() <= wanted) return;
-    // The request ends where the client ends its sending; anything else is ignored. A client that gave
-    // up meanwhile (the answer cannot reach it) no longer wants the window.
-    const bool asked = n == 0 && client->request == showRequest;
-    const bool answered =
-        asked && ::send(client->fd, shownAnswer, sizeof shownAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
-    drop(client);
-    if (answered) emit showRequested();
+    if (n > 0 && client->request.size() <= maxRequest) return;
+    // The request ends where the client ends its sending; one that ends otherwise is dropped.
+    client->reader->setEnabled(false);
+    if (n != 0) return drop(client);
+    if (client->request == showRequest) {
+        // A client that gave up meanwhile (the answer cannot reach it) no longer wants the window.
+        const bool answered =
+            ::send(client->fd, shownAnswer, sizeof shownAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
+        drop(client);
+        if (answered) emit showRequested();
+        return;
+    }
+    if (client->request.rfind(callRequest, 0) != 0) return drop(client);
+    answer(client, client->request.substr(sizeof callRequest - 1));
+}
+
+namespace {
+
+std::string jsonLine(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+std::string failureLine(CommandFailure failure, const std::string& message) {
+    return jsonLine({{QStringLiteral("ok"), false},
+                     {QStringLiteral("failure"), static_cast<int>(failure)},
+                     {QStringLiteral("message"), QString::fromStdString(message)}});
+}
+
+} // namespace
+
+void InstanceServer::answer(Client* client, const std::string& request) {
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(request));
+    const QJsonArray call = document.array();
+    QStringList arguments;
+    for (const QJsonValue& value : call) arguments.append(value.toString());
+    client->deadline->start(answerMs);
+    if (!document.isArray() || arguments.isEmpty())
+        return send(client, failureLine(CommandFailure::Usage, "the request is not a command"));
+    if (!commands_) return send(client, failureLine(CommandFailure::NotReady, "Orvanta is starting"));
+    const QString verb = arguments.takeFirst();
+    try {
+        if (verb == QLatin1String("follow") && arguments.isEmpty()) {
+            const ProgramStatus status = commands_->status();
+            clients_.erase(std::find(clients_.begin(), clients_.end(), client));
+            if (followers_.size() >= maxFollowers) drop(followers_.front());
+            followers_.push_back(client);
+            client->follows = true;
+            client->deadline->stop();
+            send(client, jsonLine(QJsonObject::fromVariantMap(statusValue(status))));
+            return;
+        }
+        const QVariant value = carryOut(*commands_, verb, arguments);
+        QJsonObject reply{{QStringLiteral("ok"), true}};
+        if (value.isValid()) reply.insert(QStringLiteral("value"), QJsonValue::fromVariant(value));
+        client->closeWhenSent = true;
+        send(client, jsonLine(reply));
+    } catch (const CommandError& e) {
+        client->closeWhenSent = true;
+        send(client, failureLine(e.failure(), e.what()));
+    } catch (const std::exception& e) {
+        client->closeWhenSent = true;
+        send(client, failureLine(CommandFailure::Failed, e.what()));
+    }
+}
+
+void InstanceServer::statusChanged(const ProgramStatus& status) {
+    if (followers_.empty()) return;
+    const std::string line = jsonLine(QJsonObject::fromVariantMap(statusValue(status)));
+    for (Client* follower : std::deque<Client*>(followers_)) send(follower, line);
+}
+
+void InstanceServer::send(Client* client, const std::string& data) {
+    if (client->outgoing.size() + data.size() > maxUnread) return drop(client); // it does not read
+    client->outgoing += data;
+    sendMore(client);
+}
+
+void InstanceServer::sendMore(Client* client) {
+    while (!client->outgoing.empty()) {
+        const ssize_t n =
+            ::send(client->fd, client->outgoing.data(), client->outgoing.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            client->writer->setEnabled(true);
+            return;
+        }
+        if (n <= 0) return drop(client);
+        client->outgoing.erase(0, static_cast<std::size_t>(n));
+    }
+    client->writer->setEnabled(false);
+    if (client->closeWhenSent) drop(client);
 }
 
 void InstanceServer::drop(Client* client) {
-    const auto place = std::find(clients_.begin(), clients_.end(), client);
-    if (place == clients_.end()) return;
-    clients_.erase(place);
-    client->notifier->setEnabled(false);
-    closeFd(client->fd); // at once: a dropped client may be making room for another
-    client->deleteLater();
+    for (std::deque<Client*>* list : {&clients_, &followers_}) {
+        const auto place = std::find(list->begin(), list->end(), client);
+        if (place == list->end()) continue;
+        list->erase(place);
+        client->reader->setEnabled(false);
+        client->writer->setEnabled(false);
+        client->deadline->stop();
+        closeFd(client->fd); // at once: a dropped client may be making room for another
+        client->deleteLater();
+        return;
+    }
 }
 
 } // namespace orvanta

@@ -5,6 +5,8 @@
 // on a socket of the user's own; a second start finds a lock held, asks the first copy there to show its
 // window, and ends.
 
+#include "shell/commands.h"
+
 #include <QObject>
 
 #include <deque>
@@ -27,6 +29,14 @@ std::string runtimeFolder(std::size_t nameLength, std::string* why = nullptr);
 // The name of the lock and the socket of the copy that runs on the data folder whose real path is
 // `realDataFolder`: "orvanta-" and 16 hexadecimal digits.
 std::string instanceName(const std::string& realDataFolder);
+
+// The socket of the copy that runs on `dataFolder` (see InstanceLock), made from its real path; empty when
+// no runtime folder can be trusted.
+std::string socketPathOf(const std::string& dataFolder);
+
+// A socket connected to `socketPath`, or -1 when nobody listens there (or the listener's queue stays
+// full for two seconds).
+int connectToSocket(const std::string& socketPath);
 
 // The data folder's guard, taken before any window opens.
 class InstanceLock {
@@ -64,6 +74,11 @@ private:
 // The request a second start sends, and the first copy's answer once its window is shown.
 inline constexpr char showRequest[] = "orvanta: show\n";
 inline constexpr char shownAnswer[] = "orvanta: shown\n";
+// A command of the command line: this line, then a JSON array of the command's name and its arguments,
+// ended by the end of the client's sending. The answer is one JSON object, {"ok":true,"value":...} or
+// {"ok":false,"failure":N,"message":"..."}. The command "follow" is answered by one line of JSON with the
+// status at once and one more at every change, until either side ends.
+inline constexpr char callRequest[] = "orvanta: call\n";
 
 enum class HandOver {
     Shown,       // the first copy answered: its window is shown
@@ -83,19 +98,30 @@ HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int in
 // there; -1 on failure.
 int listenOn(const std::string& socketPath);
 
-// For the first copy: answers second starts on a listening socket (taken over, closed and removed at the
-// end). A client of another user is dropped at once; a client is read without blocking, at most the
-// request's length, and dropped after two seconds; a few are served at once and a new one drops the
-// oldest. The window is asked for only when the answer reached the client. When the system runs out of
-// descriptors the listener rests a moment instead of spinning.
+// For the first copy: answers second starts and commands on a listening socket (taken over, closed and
+// removed at the end). A client of another user is dropped at once; a client is read without blocking, at
+// most `maxRequest` bytes, and dropped when its request is not whole after two seconds or its answer not
+// taken after `answerMs`; a few are served at once and a new one drops the oldest. The window is asked for
+// only when the answer reached the client. Followers of the status are kept apart, `maxFollowers` at
+// most, the oldest dropped for a new one, and one that does not read what it is sent is dropped. When the
+// system runs out of descriptors the listener rests a moment instead of spinning.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
     InstanceServer(int listeningFd, std::string socketPath, QObject* parent = nullptr);
     ~InstanceServer() override;
     bool listening() const { return fd_ >= 0; }
+    // Where commands are carried out; none: a command is answered as by a copy that is starting.
+    void setCommands(Commands* commands) { commands_ = commands; }
+    // The status changed: each follower is sent a line.
+    void statusChanged(const ProgramStatus& status);
 
     static constexpr std::size_t maxClients = 8;
+    static constexpr std::size_t maxFollowers = 16;
+    static constexpr std::size_t maxRequest = std::size_t{1} << 20;
+    static constexpr std::size_t maxUnread = std::size_t{1} << 20; // a follower's lines not yet taken
+    static constexpr int requestMs = 2000;
+    static constexpr int answerMs = 30000;
     static constexpr int restMs = 500; // the listener's rest after running out of descriptors
 
 signals:
@@ -105,12 +131,17 @@ private:
     class Client;
     void accept();
     void received(Client* client);
+    void answer(Client* client, const std::string& request);
+    void send(Client* client, const std::string& data);
+    void sendMore(Client* client);
     void drop(Client* client);
 
     int fd_ = -1;
     std::string path_;
+    Commands* commands_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
-    std::deque<Client*> clients_; // oldest first
+    std::deque<Client*> clients_;   // oldest first
+    std::deque<Client*> followers_; // oldest first
 };
 
 } // namespace orvanta

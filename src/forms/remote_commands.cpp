@@ -1,0 +1,131 @@
+#include "forms/remote_commands.h"
+
+#include "forms/Orvanta_main.h"
+#include "model/errors.h"
+#include "model/title_text.h"
+#include "shell/journal_queries.h"
+
+#include <QDate>
+#include <QTimer>
+
+namespace orvanta {
+
+RemoteCommands::RemoteCommands(TMainOVForm& window) : QObject(&window), window_(window) {
+    connect(&window_, &TMainOVForm::statusChanged, this, &RemoteCommands::windowChanged);
+    announced_ = window_.status();
+}
+
+void RemoteCommands::windowChanged(bool always) {
+    const ProgramStatus now = window_.status();
+    // A second passing is no change; a minute of the session is.
+    const auto key = [](const ProgramStatus& s) {
+        return std::tuple(s.running, s.project, s.estimate, std::int64_t{s.used} - s.seconds);
+    };
+    if (!always && key(now) == key(announced_)) return;
+    announced_ = now;
+    emit statusChanged(now);
+}
+
+void RemoteCommands::announce() {
+    emit statusChanged(window_.status());
+}
+
+void RemoteCommands::mustRun() const {
+    if (window_.ending()) throw CommandError(CommandFailure::NotRunning, "Orvanta is ending");
+}
+
+int RemoteCommands::rowOf(const QString& title) const {
+    const std::string wanted = title.toStdString();
+    const Projects& projects = window_.projects();
+    for (std::size_t row = 0; row < projects.size(); ++row)
+        if (projects[row].title == wanted || titleAsUtf8(projects[row].title) == wanted)
+            return static_cast<int>(row);
+    throw CommandError(CommandFailure::NoSuchProject, "there is no project titled '" + wanted + "'");
+}
+
+int RemoteCommands::selectedRow() const {
+    const int row = window_.selectedRow();
+    if (row < 0) throw CommandError(CommandFailure::NoSuchProject, "no project is selected");
+    return row;
+}
+
+void RemoteCommands::start(const QString& title) {
+    mustRun();
+    window_.startProject(title.isEmpty() ? selectedRow() : rowOf(title));
+}
+
+void RemoteCommands::stop() {
+    mustRun();
+    window_.StopBtnClick();
+}
+
+void RemoteCommands::toggle() {
+    mustRun();
+    if (window_.session().logging())
+        window_.StopBtnClick();
+    else
+        window_.startProject(selectedRow());
+}
+
+void RemoteCommands::add(const QString& title, const QString& estimate) {
+    mustRun();
+    if (title.isEmpty()) throw CommandError(CommandFailure::Usage, "a project needs a title");
+    try {
+        window_.addProject(title.toStdString(), estimate.toStdString());
+    } catch (const ConvertError& e) {
+        throw CommandError(CommandFailure::Usage, withFullStop(e.what()));
+    }
+}
+
+void RemoteCommands::show() {
+    mustRun();
+    window_.showInFront();
+}
+
+void RemoteCommands::hide() {
+    mustRun();
+    window_.hideWindow();
+}
+
+void RemoteCommands::toggleWindow() {
+    mustRun();
+    window_.WMHotkey();
+}
+
+void RemoteCommands::quit() {
+    mustRun();
+    // After the answer is on its way.
+    QTimer::singleShot(0, &window_, [this] { window_.Exit1Click(); });
+}
+
+ProgramStatus RemoteCommands::status() {
+    mustRun();
+    return window_.status();
+}
+
+ProjectListing RemoteCommands::projects() {
+    mustRun();
+    ProjectListing list{window_.projects(), -1};
+    if (window_.session().logging()) {
+        const RecordOverride booked = window_.session().bookedSoFar();
+        list.projects[booked.index] = booked.record;
+        list.runningRow = static_cast<int>(booked.index);
+    }
+    return list;
+}
+
+ReportResult RemoteCommands::report(const DayRangeRequest& days, const QString& by) {
+    mustRun();
+    daySpanOf(days, QDate::currentDate()); // a bad date is refused before the journal is read
+    History& history = window_.history();
+    return makeReport(history.sessions(), days, by, QDate::currentDate(), history.clock().utcNow());
+}
+
+LogResult RemoteCommands::log(const DayRangeRequest& days) {
+    mustRun();
+    daySpanOf(days, QDate::currentDate());
+    History& history = window_.history();
+    return makeLog(history.sessions(), days, QDate::currentDate(), history.clock().utcNow());
+}
+
+} // namespace orvanta

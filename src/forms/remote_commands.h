@@ -1,0 +1,50 @@
+#pragma once
+// The commands from outside (the command line, D-Bus) carried out on the main window, as its own
+// controls would: one window, one table, one writer.
+
+#include "shell/commands.h"
+
+#include <QObject>
+
+namespace orvanta {
+
+class TMainOVForm;
+
+class RemoteCommands : public QObject, public Commands {
+    Q_OBJECT
+public:
+    explicit RemoteCommands(TMainOVForm& window);
+
+    void start(const QString& title) override;
+    void stop() override;
+    void toggle() override;
+    void add(const QString& title, const QString& estimate) override;
+    void show() override;
+    void hide() override;
+    void toggleWindow() override;
+    void quit() override;
+    ProgramStatus status() override;
+    ProjectListing projects() override;
+    ReportResult report(const DayRangeRequest& days, const QString& by) override;
+    LogResult log(const DayRangeRequest& days) override;
+
+    // The status as the window has it now, for those who follow it.
+    void announce();
+
+signals:
+    // A start, a stop, a switch, a minute of a session, a mend of it, or the end of the program.
+    void statusChanged(const ProgramStatus& status);
+
+private:
+    // Refuses every command once the program is ending.
+    void mustRun() const;
+    // The row of the first project titled `title` (its bytes, or its text as shown).
+    int rowOf(const QString& title) const;
+    int selectedRow() const;
+    void windowChanged(bool always);
+
+    TMainOVForm& window_;
+    ProgramStatus announced_;
+};
+
+} // namespace orvanta

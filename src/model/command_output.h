@@ -1,0 +1,78 @@
+#pragma once
+// What the command line prints: the status of the running session, the project list, the report of
+// hours and the log of sessions, as plain text for people and as JSON (and CSV) for other programs.
+// Titles come out as UTF-8 by the title rule; every text ends in LF (CSV in CR LF).
+
+#include "model/journal.h"
+#include "model/project.h"
+#include "model/report.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+// The state a status line shows.
+struct ProgramStatus {
+    bool running = false;
+    std::string project;       // the running project's title (bytes); empty when nothing runs
+    std::int32_t seconds = 0;  // the running session's seconds so far
+    std::int32_t used = 0;     // the project's time used, the session so far included
+    std::int32_t estimate = 0; // the project's estimate; below 1: none
+
+    friend bool operator==(const ProgramStatus&, const ProgramStatus&) = default;
+};
+
+// The share of the estimate used, in whole percent rounded down; none without an estimate or a session.
+std::optional<std::int64_t> estimateShare(const ProgramStatus& status);
+
+// A JSON string literal of UTF-8 text: quoted, with `"`, `\` and control characters escaped.
+std::string jsonString(std::string_view utf8);
+
+// One line:
+//   text    "Client support 0:12:34 (45% of 10:00:00)", without an estimate "Client support 0:12:34";
+//           "Nothing is running" when nothing runs.
+//   json    {"running":true,"project":"Client support","seconds":754,"used":16200,"estimate":36000,
+//           "percentage":45}; "project" and "percentage" are null when there is none.
+//   waybar  {"text":"Client support 0:12","tooltip":"Client support: 0:12:34 this session, 4:30:00 used of
+//           10:00:00 (45%)","class":"running","percentage":45}; nothing running:
+//           {"text":"Idle","tooltip":"Nothing is running","class":"idle","percentage":0}.
+std::string statusText(const ProgramStatus& status);
+std::string statusJson(const ProgramStatus& status);
+std::string statusWaybar(const ProgramStatus& status);
+
+// The project table, `runningRow` the running session's row (-1: none), its `used` with the session so
+// far. text: one line per project, "Client support: used 4:30:00 of 10:00:00 (45%) in 12 sessions", the
+// running one after "(Active) "; json: an array of {"title","estimate","used","sessions","percentage",
+// "running"}.
+std::string projectsText(const Projects& projects, int runningRow);
+std::string projectsJson(const Projects& projects, int runningRow);
+
+// The report's rows (see report.h) over the days `from` to `to` ("2026-12-01", both included), `by` what
+// each row's label names.
+//   text  one line per row: the label (not for ReportBy::Project), the hours as h:mm:ss, the decimal hours
+//         and the title, in aligned columns, then a line "Total" with the sums;
+//   csv   a header "Project,Seconds,Hours" ("Day,Project,Seconds,Hours", "Week,...", "Month,...") and one
+//         record per row, each line ending in CR LF;
+//   json  {"from":"2026-12-01","to":"2026-12-15","by":"day","rows":[{"day":"2026-12-14","project":"Client
+//         support","seconds":16200,"hours":4.50}],"total":16200}; rows by project have no label member.
+std::string reportText(const std::vector<ReportRow>& rows, ReportBy by);
+std::string reportCsv(const std::vector<ReportRow>& rows, ReportBy by);
+std::string reportJson(const std::vector<ReportRow>& rows, ReportBy by, std::string_view from,
+                       std::string_view to);
+
+// The sessions of `period` in the order given (sessions outside it are left out), seconds counted within
+// the period, a running session's up to `now`.
+//   text  "2026-12-16 10:10:00  2026-12-16 11:20:00   1:10:00  Client support" with the local times by each
+//         session's own offset, "running" for a running session's end, and " (cut off)" or " (mended)"
+//         after the title;
+//   json  an array of {"session","project","start","end","seconds","running","cut","mended"}, the start
+//         and end as "2026-12-16T10:10:00+01:00" (end null while running).
+// The CSV form is sessionsCsv (history_export.h).
+std::string logText(const std::vector<Session>& sessions, const Period& period, std::int64_t now);
+std::string logJson(const std::vector<Session>& sessions, const Period& period, std::int64_t now);
+
+} // namespace orvanta

@@ -1,0 +1,54 @@
+#pragma once
+// The command line's way to the running copy of a data folder: D-Bus when the copy holds the bus name,
+// else the socket of the one-copy guard. Both reach the same commands.
+
+#include "shell/commands.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orvanta {
+
+inline constexpr char busName[] = "org.orvanta.Orvanta";
+inline constexpr char busPath[] = "/org/orvanta/Orvanta";
+inline constexpr char busInterface[] = "org.orvanta.Orvanta1";
+
+// A session bus to use: its address is set, or the user's bus socket is in the runtime folder. Without
+// one, nothing tries to reach (or start) a bus.
+bool sessionBusExpected();
+
+// The D-Bus error name of a failure ("org.orvanta.Orvanta1.Error.NoSuchProject") and back.
+QString errorName(CommandFailure failure);
+CommandFailure failureOfError(const QString& name);
+
+class RunningCopy {
+public:
+    virtual ~RunningCopy() = default;
+    // Carries out a command by its name on the command line and its arguments (see carryOut); its
+    // result as a value. CommandError when the copy refused it or gave no answer.
+    virtual QVariant call(const QString& verb, const QStringList& arguments) = 0;
+    // Calls `line` with the status at once and again at every change, until no more can come (the copy
+    // ended and no other can be heard). A QCoreApplication must exist.
+    virtual void follow(const std::function<void(const ProgramStatus&)>& line) = 0;
+    // "D-Bus" or "socket", for messages.
+    virtual const char* way() const = 0;
+};
+
+// The process of the copy that guards `dataFolder`, found by connecting to its socket; 0 when none
+// listens. Needs no QCoreApplication and no bus.
+int runningCopyPid(const std::string& dataFolder);
+
+// The process that holds the bus name; 0 when none (or no bus).
+int busOwnerPid();
+
+// The copy of `dataFolder` through its socket.
+std::unique_ptr<RunningCopy> socketCopy(const std::string& dataFolder);
+// The copy that holds the bus name, through D-Bus. A QCoreApplication must exist.
+std::unique_ptr<RunningCopy> busCopy();
+
+} // namespace orvanta

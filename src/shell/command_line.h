@@ -1,0 +1,53 @@
+#pragma once
+// The command line: "orvanta [COMMAND] [OPTIONS]". Without a command the program starts as ever (Qt's
+// own options, such as -platform or the session manager's -session, go to Qt); with one, the command is
+// carried out by the running copy, or read from the files when it only reads.
+
+#include "shell/commands.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace orvanta {
+
+enum class Verb {
+    None, // no command: the program itself
+    Help, // "orvanta --help", or "--help" after a command (then `helpOf` names it)
+    Version,
+    Start,
+    Stop,
+    Toggle,
+    Add,
+    Show,
+    Hide,
+    ToggleWindow,
+    Quit,
+    Status,
+    Projects,
+    Report,
+    Log,
+};
+
+struct CommandLine {
+    Verb verb = Verb::None;
+    Verb helpOf = Verb::None; // for Help: the command asked about; None for the whole program
+    QStringList arguments;    // start: [TITLE]; add: TITLE [ESTIMATE]
+    QString format = QStringLiteral("text");
+    bool follow = false;
+    bool launch = false;
+    DayRangeRequest days;
+    QString by = QStringLiteral("project");
+};
+
+// The command line without the program's name. CommandError (Usage) with one line saying what is wrong.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// The command's name as typed ("toggle-window"); "orvanta" for None.
+QString verbName(Verb verb);
+// Commands that change something need a running copy (or --launch); the others read the files without one.
+bool changesSomething(Verb verb);
+
+// The help text: of the whole program (None), or of one command; ends in a line end.
+QString helpText(Verb verb);
+
+} // namespace orvanta

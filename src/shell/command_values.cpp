@@ -1,0 +1,230 @@
+#include "shell/command_values.h"
+
+#include "model/title_text.h"
+
+namespace orvanta {
+
+namespace {
+
+QString text(const std::string& bytes) {
+    return QString::fromStdString(titleAsUtf8(bytes));
+}
+
+std::string bytes(const QVariant& value) {
+    return value.toString().toStdString();
+}
+
+qint64 number(const QVariantMap& map, const char* key) {
+    return map.value(QLatin1String(key)).toLongLong();
+}
+
+std::int32_t number32(const QVariantMap& map, const char* key) {
+    return static_cast<std::int32_t>(map.value(QLatin1String(key)).toLongLong());
+}
+
+const char* byName(ReportBy by) {
+    switch (by) {
+    case ReportBy::Day:
+        return "day";
+    case ReportBy::Week:
+        return "week";
+    case ReportBy::Month:
+        return "month";
+    case ReportBy::Project:
+        break;
+    }
+    return "project";
+}
+
+ReportBy byOf(const QString& name) {
+    if (name == QLatin1String("day")) return ReportBy::Day;
+    if (name == QLatin1String("week")) return ReportBy::Week;
+    if (name == QLatin1String("month")) return ReportBy::Month;
+    return ReportBy::Project;
+}
+
+[[noreturn]] void wrongArguments(const QString& verb) {
+    throw CommandError(CommandFailure::Usage, "wrong arguments for " + verb.toStdString());
+}
+
+} // namespace
+
+QVariantMap statusValue(const ProgramStatus& status) {
+    return {{QStringLiteral("running"), status.running},
+            {QStringLiteral("project"), text(status.project)},
+            {QStringLiteral("seconds"), status.seconds},
+            {QStringLiteral("used"), status.used},
+            {QStringLiteral("estimate"), status.estimate}};
+}
+
+ProgramStatus statusOf(const QVariantMap& value) {
+    ProgramStatus status;
+    status.running = value.value(QStringLiteral("running")).toBool();
+    status.project = bytes(value.value(QStringLiteral("project")));
+    status.seconds = number32(value, "seconds");
+    status.used = number32(value, "used");
+    status.estimate = number32(value, "estimate");
+    return status;
+}
+
+QVariantList projectsValue(const ProjectListing& list) {
+    QVariantList rows;
+    rows.reserve(static_cast<qsizetype>(list.projects.size()));
+    int row = 0;
+    for (const projectDef& project : list.projects) {
+        rows.append(QVariantMap{{QStringLiteral("title"), text(project.title)},
+                                {QStringLiteral("estimate"), project.allocated},
+                                {QStringLiteral("used"), project.used},
+                                {QStringLiteral("sessions"), project.sessions},
+                                {QStringLiteral("running"), row++ == list.runningRow}});
+    }
+    return rows;
+}
+
+ProjectListing projectListingOf(const QVariantList& value) {
+    ProjectListing list;
+    list.projects.reserve(static_cast<std::size_t>(value.size()));
+    for (const QVariant& item : value) {
+        const QVariantMap map = item.toMap();
+        if (map.value(QStringLiteral("running")).toBool())
+            list.runningRow = static_cast<int>(list.projects.size());
+        list.projects.push_back({bytes(map.value(QStringLiteral("title"))), number32(map, "estimate"),
+                                 number32(map, "used"), number32(map, "sessions")});
+    }
+    return list;
+}
+
+QVariantMap reportValue(const ReportResult& report) {
+    QVariantList rows;
+    for (const ReportRow& row : report.rows)
+        rows.append(QVariantMap{{QStringLiteral("label"), QString::fromStdString(row.label)},
+                                {QStringLiteral("project"), text(row.title)},
+                                {QStringLiteral("seconds"), static_cast<qint64>(row.seconds)}});
+    return {{QStringLiteral("from"), QString::fromStdString(report.from)},
+            {QStringLiteral("to"), QString::fromStdString(report.to)},
+            {QStringLiteral("by"), QLatin1String(byName(report.by))},
+            {QStringLiteral("rows"), rows}};
+}
+
+ReportResult reportOf(const QVariantMap& value) {
+    ReportResult report;
+    report.from = bytes(value.value(QStringLiteral("from")));
+    report.to = bytes(value.value(QStringLiteral("to")));
+    report.by = byOf(value.value(QStringLiteral("by")).toString());
+    for (const QVariant& item : value.value(QStringLiteral("rows")).toList()) {
+        const QVariantMap map = item.toMap();
+        report.rows.push_back({bytes(map.value(QStringLiteral("label"))),
+                               bytes(map.value(QStringLiteral("project"))), number(map, "seconds")});
+    }
+    return report;
+}
+
+QVariantMap logValue(const LogResult& log) {
+    QVariantList sessions;
+    for (const Session& session : log.sessions) {
+        QVariantMap map{{QStringLiteral("session"), QString::fromStdString(session.name)},
+                        {QStringLiteral("project"), text(session.title)},
+                        {QStringLiteral("start"), static_cast<qint64>(session.start.utc)},
+                        {QStringLiteral("startOffset"), session.start.offset},
+                        {QStringLiteral("seconds"), session.seconds},
+                        {QStringLiteral("running"), !session.end},
+                        {QStringLiteral("cut"), session.cut},
+                        {QStringLiteral("mended"), session.mended}};
+        if (session.end) {
+            map.insert(QStringLiteral("end"), static_cast<qint64>(session.end->utc));
+            map.insert(QStringLiteral("endOffset"), session.end->offset);
+        }
+        sessions.append(map);
+    }
+    return {{QStringLiteral("from"), QString::fromStdString(log.from)},
+            {QStringLiteral("to"), QString::fromStdString(log.to)},
+            {QStringLiteral("periodFrom"), static_cast<qint64>(log.period.from)},
+            {QStringLiteral("periodTo"), static_cast<qint64>(log.period.to)},
+            {QStringLiteral("now"), static_cast<qint64>(log.now)},
+            {QStringLiteral("sessions"), sessions}};
+}
+
+LogResult logOf(const QVariantMap& value) {
+    LogResult log;
+    log.from = bytes(value.value(QStringLiteral("from")));
+    log.to = bytes(value.value(QStringLiteral("to")));
+    log.period = {number(value, "periodFrom"), number(value, "periodTo")};
+    log.now = number(value, "now");
+    for (const QVariant& item : value.value(QStringLiteral("sessions")).toList()) {
+        const QVariantMap map = item.toMap();
+        Session session;
+        session.name = bytes(map.value(QStringLiteral("session")));
+        session.title = bytes(map.value(QStringLiteral("project")));
+        session.start = {number(map, "start"), number32(map, "startOffset")};
+        if (map.contains(QStringLiteral("end")))
+            session.end = Instant{number(map, "end"), number32(map, "endOffset")};
+        session.seconds = number32(map, "seconds");
+        session.cut = map.value(QStringLiteral("cut")).toBool();
+        session.mended = map.value(QStringLiteral("mended")).toBool();
+        log.sessions.push_back(std::move(session));
+    }
+    return log;
+}
+
+QString methodName(const QString& verb) {
+    QString name;
+    bool upper = true;
+    for (const QChar c : verb) {
+        if (c == QLatin1Char('-')) {
+            upper = true;
+            continue;
+        }
+        name += upper ? c.toUpper() : c;
+        upper = false;
+    }
+    return name;
+}
+
+QVariant carryOut(Commands& commands, const QString& verb, const QStringList& arguments) {
+    const auto expect = [&](qsizetype count) {
+        if (arguments.size() != count) wrongArguments(verb);
+    };
+    const auto argument = [&](qsizetype i) { return arguments.value(i); };
+    if (verb == QLatin1String("start")) {
+        expect(1);
+        commands.start(argument(0));
+    } else if (verb == QLatin1String("stop")) {
+        expect(0);
+        commands.stop();
+    } else if (verb == QLatin1String("toggle")) {
+        expect(0);
+        commands.toggle();
+    } else if (verb == QLatin1String("add")) {
+        expect(2);
+        commands.add(argument(0), argument(1));
+    } else if (verb == QLatin1String("show")) {
+        expect(0);
+        commands.show();
+    } else if (verb == QLatin1String("hide")) {
+        expect(0);
+        commands.hide();
+    } else if (verb == QLatin1String("toggle-window")) {
+        expect(0);
+        commands.toggleWindow();
+    } else if (verb == QLatin1String("quit")) {
+        expect(0);
+        commands.quit();
+    } else if (verb == QLatin1String("status")) {
+        expect(0);
+        return statusValue(commands.status());
+    } else if (verb == QLatin1String("projects")) {
+        expect(0);
+        return projectsValue(commands.projects());
+    } else if (verb == QLatin1String("report")) {
+        expect(3);
+        return reportValue(commands.report({argument(0), argument(1)}, argument(2)));
+    } else if (verb == QLatin1String("log")) {
+        expect(2);
+        return logValue(commands.log({argument(0), argument(1)}));
+    } else {
+        throw CommandError(CommandFailure::Usage, "unknown command " + verb.toStdString());
+    }
+    return {};
+}
+
+} // namespace orvanta

@@ -1,0 +1,85 @@
+#pragma once
+// The commands the running copy carries out for the command line and for D-Bus: one layer, so that both
+// ways behave alike. Each command either does its work or throws CommandError; nothing changes then.
+
+#include "model/command_output.h"
+#include "model/journal.h"
+#include "model/project.h"
+#include "model/report.h"
+
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+
+// Why a command was not carried out, and the exit code of the command line for it.
+enum class CommandFailure {
+    Failed = 1,        // it could not be done (an answer that never came, a file that could not be read)
+    Usage = 2,         // a bad argument: an estimate, a title or a date
+    NotRunning = 3,    // no copy runs (or it is ending) for a command that needs one
+    NoSuchProject = 4, // no project has that title, or none is selected
+    NotReady = 5,      // the copy is still starting; asking again a moment later is right
+};
+
+class CommandError : public std::runtime_error {
+public:
+    CommandError(CommandFailure failure, const std::string& message)
+        : std::runtime_error(message), failure_(failure) {}
+    CommandFailure failure() const { return failure_; }
+
+private:
+    CommandFailure failure_;
+};
+
+// The days a report or a log covers, as the caller gave them: "2026-12-01", "today", "yesterday", or
+// empty for the default (today; `to` alone: that one day; `from` alone: from then to today).
+struct DayRangeRequest {
+    QString from;
+    QString to;
+};
+
+struct ProjectListing {
+    Projects projects; // the running project's `used` with the session so far
+    int runningRow = -1;
+};
+
+struct ReportResult {
+    std::string from; // "2026-12-01"
+    std::string to;
+    ReportBy by = ReportBy::Project;
+    std::vector<ReportRow> rows;
+};
+
+struct LogResult {
+    std::string from;
+    std::string to;
+    Period period;
+    std::int64_t now = 0;
+    std::vector<Session> sessions; // those in the period, sorted by start
+};
+
+class Commands {
+public:
+    virtual ~Commands() = default;
+    // Starts a session on the first project whose title is `title` (its bytes, or its text as shown),
+    // or on the selected row when `title` is empty; a running session on another project is stopped
+    // and booked first. Nothing when that project runs already.
+    virtual void start(const QString& title) = 0;
+    virtual void stop() = 0;
+    virtual void toggle() = 0;
+    // A new project at the end of the list, selected, by the new-project dialog's rules.
+    virtual void add(const QString& title, const QString& estimate) = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void toggleWindow() = 0; // the global hotkey's rule
+    virtual void quit() = 0;         // the tray menu's Exit, once the answer is on its way
+    virtual ProgramStatus status() = 0;
+    virtual ProjectListing projects() = 0;
+    virtual ReportResult report(const DayRangeRequest& days, const QString& by) = 0;
+    virtual LogResult log(const DayRangeRequest& days) = 0;
+};
+
+} // namespace orvanta

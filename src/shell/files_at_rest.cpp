@@ -1,0 +1,93 @@
+#include "shell/files_at_rest.h"
+
+#include "model/errors.h"
+#include "model/history.h"
+#include "model/journal_file.h"
+#include "model/project_file.h"
+#include "shell/journal_queries.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace orvanta {
+
+FilesAtRest::FilesAtRest(std::string dataFolder, const Clock& clock)
+    : folder_(std::move(dataFolder)), clock_(clock) {}
+
+void FilesAtRest::notRunning() {
+    throw CommandError(CommandFailure::NotRunning, "Orvanta is not running (--launch starts it first)");
+}
+
+void FilesAtRest::start(const QString&) {
+    notRunning();
+}
+void FilesAtRest::stop() {
+    notRunning();
+}
+void FilesAtRest::toggle() {
+    notRunning();
+}
+void FilesAtRest::add(const QString&, const QString&) {
+    notRunning();
+}
+void FilesAtRest::show() {
+    notRunning();
+}
+void FilesAtRest::hide() {
+    notRunning();
+}
+void FilesAtRest::toggleWindow() {
+    notRunning();
+}
+void FilesAtRest::quit() {
+    notRunning();
+}
+
+ProgramStatus FilesAtRest::status() {
+    return {}; // nothing runs without the program
+}
+
+Projects FilesAtRest::table() const {
+    Projects projects;
+    try {
+        readDataFile(folder_ + "/ov.data", projects);
+    } catch (const std::exception& e) {
+        throw CommandError(CommandFailure::Failed, folder_ + "/ov.data cannot be read: " + e.what());
+    }
+    return projects;
+}
+
+ProjectListing FilesAtRest::projects() {
+    return {table(), -1};
+}
+
+std::vector<Session> FilesAtRest::sessions() const {
+    const JournalFile journal(folder_, machineName());
+    std::vector<Session> sessions = journal.readAll().sessions;
+    std::unordered_set<std::string> cutOff;
+    for (const Session& session : journal.readRecent().sessions)
+        if (!session.end) cutOff.insert(session.name);
+    if (cutOff.empty()) return sessions;
+    const Projects projects = table();
+    for (Session& session : sessions) {
+        if (session.end || !cutOff.count(session.name)) continue;
+        session.seconds = cutSeconds(session, projects);
+        session.end = clock_.instantAt(session.start.utc + session.seconds);
+        session.cut = true;
+    }
+    return sessions;
+}
+
+ReportResult FilesAtRest::report(const DayRangeRequest& days, const QString& by) {
+    const std::int64_t now = clock_.utcNow();
+    return makeReport(sessions(), days, by, QDate::currentDate(), now);
+}
+
+LogResult FilesAtRest::log(const DayRangeRequest& days) {
+    const std::int64_t now = clock_.utcNow();
+    return makeLog(sessions(), days, QDate::currentDate(), now);
+}
+
+} // namespace orvanta

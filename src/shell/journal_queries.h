@@ -1,0 +1,30 @@
+#pragma once
+// The read commands' answers from the journal's sessions: the report of hours and the log, over whole
+// local days that the caller names.
+
+#include "shell/commands.h"
+
+#include <QDate>
+
+namespace orvanta {
+
+// The days a request names, seen on `today`: "YYYY-MM-DD", "today" or "yesterday"; neither given: today;
+// `to` alone: that day; `from` alone: from then to today. CommandError (Usage) for anything else, a `from`
+// after `to`, or a range of more than 100 years.
+struct DaySpan {
+    QDate first;
+    QDate last;
+};
+DaySpan daySpanOf(const DayRangeRequest& request, QDate today);
+
+// [the local midnight that starts `first`, the one that ends `last`) in UTC seconds.
+Period periodOfDays(QDate first, QDate last);
+
+// `by`: "project", "day", "week" (ISO weeks, "2026-W51") or "month" ("2026-12"); CommandError (Usage)
+// for anything else. The sessions as History::sessions() gives them; `now` ends a running one.
+ReportResult makeReport(const std::vector<Session>& sessions, const DayRangeRequest& days, const QString& by,
+                        QDate today, std::int64_t now);
+LogResult makeLog(const std::vector<Session>& sessions, const DayRangeRequest& days, QDate today,
+                  std::int64_t now);
+
+} // namespace orvanta
