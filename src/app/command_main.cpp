@@ -59,32 +59,55 @@ QStringList callArguments(const CommandLine& line) {
     }
 }
 
-std::string output(const CommandLine& line, const QVariant& value) {
-    const QString& format = line.format;
+std::string printed(const CommandLine& line, const ProjectListing& list) {
+    return line.format == QLatin1String("json") ? projectsJson(list.projects, list.runningRow)
+                                                : projectsText(list.projects, list.runningRow);
+}
+
+std::string printed(const CommandLine& line, const ReportResult& report) {
+    if (line.format == QLatin1String("json"))
+        return reportJson(report.rows, report.by, report.from, report.to);
+    if (line.format == QLatin1String("csv")) return reportCsv(report.rows, report.by);
+    return reportText(report.rows, report.by);
+}
+
+std::string printed(const CommandLine& line, const LogResult& log) {
+    if (line.format == QLatin1String("json")) return logJson(log.sessions, log.period, log.now);
+    if (line.format == QLatin1String("csv")) return sessionsCsv(log.sessions, log.period, log.now);
+    return logText(log.sessions, log.period, log.now);
+}
+
+// What a read command prints, from what the running copy answered.
+std::string printed(const CommandLine& line, const QVariant& value) {
     switch (line.verb) {
     case Verb::Status:
-        return statusLine(statusOf(value.toMap()), format);
-    case Verb::Projects: {
-        const ProjectListing list = projectListingOf(value.toList());
-        return format == QLatin1String("json") ? projectsJson(list.projects, list.runningRow)
-                                               : projectsText(list.projects, list.runningRow);
-    }
-    case Verb::Report: {
-        const ReportResult report = reportOf(value.toMap());
-        if (format == QLatin1String("json"))
-            return reportJson(report.rows, report.by, report.from, report.to);
-        if (format == QLatin1String("csv")) return reportCsv(report.rows, report.by);
-        return reportText(report.rows, report.by);
-    }
-    case Verb::Log: {
-        const LogResult log = logOf(value.toMap());
-        if (format == QLatin1String("json")) return logJson(log.sessions, log.period, log.now);
-        if (format == QLatin1String("csv")) return sessionsCsv(log.sessions, log.period, log.now);
-        return logText(log.sessions, log.period, log.now);
-    }
+        return statusLine(statusOf(value.toMap()), line.format);
+    case Verb::Projects:
+        return printed(line, projectListingOf(value.toList()));
+    case Verb::Report:
+        return printed(line, reportOf(value.toMap()));
+    case Verb::Log:
+        return printed(line, logOf(value.toMap()));
     default:
         return "";
     }
+}
+
+// What a command prints when no copy runs: the read commands read the files, the others are refused.
+std::string printedAtRest(const CommandLine& line, Commands& files) {
+    switch (line.verb) {
+    case Verb::Status:
+        return statusLine(files.status(), line.format);
+    case Verb::Projects:
+        return printed(line, files.projects());
+    case Verb::Report:
+        return printed(line, files.report(line.days, line.by));
+    case Verb::Log:
+        return printed(line, files.log(line.days));
+    default:
+        carryOut(files, verbName(line.verb), callArguments(line)); // refused: nothing runs
+    }
+    return "";
 }
 
 // Starts the program itself, away from this command: its own session, no terminal.
@@ -168,13 +191,13 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
         if (pid == 0) {
             SystemClock clock;
             FilesAtRest files(folder, clock);
-            print(output(line, carryOut(files, verbName(line.verb), callArguments(line))));
+            print(printedAtRest(line, files));
             return 0;
         }
         QCoreApplication app(argc, argv);
         const std::unique_ptr<RunningCopy> copy =
             sessionBusExpected() && busOwnerPid() == pid ? busCopy() : socketCopy(folder);
-        print(output(line, callWhenReady(*copy, line)));
+        print(printed(line, callWhenReady(*copy, line)));
         return 0;
     } catch (const CommandError& e) {
         const int code = e.failure() == CommandFailure::NotReady ? 1 : static_cast<int>(e.failure());

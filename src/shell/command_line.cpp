@@ -163,6 +163,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (line.arguments.size() < info->minArguments) usage(where, QStringLiteral("TITLE is missing"));
     if (line.arguments.size() > info->maxArguments)
         usage(where, QStringLiteral("unexpected argument '%1'").arg(line.arguments.at(info->maxArguments)));
+    if (line.verb == Verb::Add && line.arguments.first().isEmpty())
+        usage(where, QStringLiteral("a project needs a title"));
     for (const auto& [bit, option] : offered) {
         if (!isSet(bit) || option->valueName().isEmpty()) continue;
         if (parser.values(*option).size() > 1)
