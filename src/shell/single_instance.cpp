@@ -321,7 +321,6 @@ public:
     QTimer* const deadline;
     std::string request;
     std::string outgoing;
-    bool follows = false;
     bool closeWhenSent = false;
 };
 
@@ -400,9 +399,14 @@ void InstanceServer::answer(Client* client, const std::string& request) {
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(request));
     const QJsonArray call = document.array();
     QStringList arguments;
-    for (const QJsonValue& value : call) arguments.append(value.toString());
+    bool text = true;
+    for (const QJsonValue& value : call) {
+        text = text && value.isString();
+        arguments.append(value.toString());
+    }
     client->deadline->start(answerMs);
-    if (!document.isArray() || arguments.isEmpty())
+    client->closeWhenSent = true; // but for a follower
+    if (!document.isArray() || arguments.isEmpty() || !text)
         return send(client, failureLine(CommandFailure::Usage, "the request is not a command"));
     if (!commands_) return send(client, failureLine(CommandFailure::NotReady, "Orvanta is starting"));
     const QString verb = arguments.takeFirst();
@@ -412,7 +416,7 @@ void InstanceServer::answer(Client* client, const std::string& request) {
             clients_.erase(std::find(clients_.begin(), clients_.end(), client));
             if (followers_.size() >= maxFollowers) drop(followers_.front());
             followers_.push_back(client);
-            client->follows = true;
+            client->closeWhenSent = false;
             client->deadline->stop();
             send(client, jsonLine(QJsonObject::fromVariantMap(statusValue(status))));
             return;
@@ -420,13 +424,10 @@ void InstanceServer::answer(Client* client, const std::string& request) {
         const QVariant value = carryOut(*commands_, verb, arguments);
         QJsonObject reply{{QStringLiteral("ok"), true}};
         if (value.isValid()) reply.insert(QStringLiteral("value"), QJsonValue::fromVariant(value));
-        client->closeWhenSent = true;
         send(client, jsonLine(reply));
     } catch (const CommandError& e) {
-        client->closeWhenSent = true;
         send(client, failureLine(e.failure(), e.what()));
     } catch (const std::exception& e) {
-        client->closeWhenSent = true;
         send(client, failureLine(CommandFailure::Failed, e.what()));
     }
 }

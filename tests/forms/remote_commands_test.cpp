@@ -1,0 +1,159 @@
+// The commands from outside carried out on the main window, as its own controls would.
+
+#include "forms/forms_test_support.h"
+#include "forms/remote_commands.h"
+#include "support/project_print.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace orvanta {
+namespace {
+
+constexpr const char* threeProjects =
+    "Report\r\n36000 5400 3\r\nClient\r\n3600 1800 1\r\nDesign\r\n0 0 0\r\n";
+constexpr const char* firstSelected = "[Main]\r\nselected=0\r\n";
+
+struct RemoteCommandsTest : ::testing::Test, test::WindowFixture {
+    // The window after its start-up, and the commands on it.
+    RemoteCommands& on(const char* data, const char* config = firstSelected) {
+        start(data, config);
+        commands = new RemoteCommands(*window);
+        return *commands;
+    }
+    // The failure of `command`; the test fails when it is carried out.
+    CommandFailure failureOf(const std::function<void()>& command) {
+        try {
+            command();
+        } catch (const CommandError& e) {
+            message = e.what();
+            return e.failure();
+        }
+        ADD_FAILURE() << "carried out";
+        return CommandFailure::Failed;
+    }
+    int runningRow() const { return window->session().logging() ? window->session().activeProject() : -1; }
+
+    RemoteCommands* commands = nullptr; // the window's child
+    std::string message;
+};
+
+TEST_F(RemoteCommandsTest, StartByTitleSelectsTheRowAndStartsIt) {
+    RemoteCommands& c = on(threeProjects);
+    c.start("Client");
+    EXPECT_EQ(window->selectedRow(), 1);
+    EXPECT_EQ(runningRow(), 1);
+    EXPECT_EQ(c.status(), (ProgramStatus{true, "Client", 0, 1800, 3600}));
+    const ProjectListing listing = c.projects();
+    EXPECT_EQ(listing.runningRow, 1);
+    EXPECT_EQ(listing.projects.size(), 3u);
+}
+
+TEST_F(RemoteCommandsTest, StartByTheShownTextOfATitleFromWindows) {
+    RemoteCommands& c = on("Report\r\n0 0 0\r\nCaf\xe9 \x80\r\n0 0 0\r\n");
+    c.start(QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"));
+    EXPECT_EQ(runningRow(), 1);
+    EXPECT_EQ(c.status().project, "Caf\xe9 \x80"); // the bytes as they are
+}
+
+TEST_F(RemoteCommandsTest, StartOfNoSuchProjectChangesNothing) {
+    RemoteCommands& c = on(threeProjects);
+    EXPECT_EQ(failureOf([&] { c.start("Nobody"); }), CommandFailure::NoSuchProject);
+    EXPECT_EQ(message, "there is no project titled 'Nobody'");
+    EXPECT_EQ(failureOf([&] { c.start("client"); }), CommandFailure::NoSuchProject);
+    EXPECT_EQ(window->selectedRow(), 0);
+    EXPECT_EQ(runningRow(), -1);
+}
+
+TEST_F(RemoteCommandsTest, StartOrToggleWithNoRowSelected) {
+    RemoteCommands& c = on(threeProjects, "[Main]\r\nselected=-1\r\n");
+    ASSERT_EQ(window->selectedRow(), -1);
+    EXPECT_EQ(failureOf([&] { c.start(""); }), CommandFailure::NoSuchProject);
+    EXPECT_EQ(failureOf([&] { c.toggle(); }), CommandFailure::NoSuchProject);
+    EXPECT_EQ(runningRow(), -1);
+    c.stop(); // nothing runs: nothing to do, and no refusal
+    EXPECT_EQ(runningRow(), -1);
+}
+
+TEST_F(RemoteCommandsTest, ToggleStartsTheSelectedRowAndStopsWhateverRuns) {
+    RemoteCommands& c = on(threeProjects, "[Main]\r\nselected=2\r\n");
+    c.toggle();
+    EXPECT_EQ(runningRow(), 2);
+    c.start("Report"); // a switch; the selection follows
+    EXPECT_EQ(runningRow(), 0);
+    EXPECT_EQ(window->selectedRow(), 0);
+    clock.advance(5000);
+    window->Timer1Timer();
+    c.toggle();
+    EXPECT_EQ(runningRow(), -1);
+    EXPECT_EQ(window->projects()[0], (projectDef{"Report", 36000, 5405, 4}));
+    c.start("");
+    EXPECT_EQ(runningRow(), 0);
+    c.stop();
+    EXPECT_EQ(runningRow(), -1);
+}
+
+TEST_F(RemoteCommandsTest, AddAppendsAndSelectsOrRefusesABadEstimate) {
+    RemoteCommands& c = on(threeProjects);
+    const Projects before = window->projects();
+    EXPECT_EQ(failureOf([&] { c.add("New", "x"); }), CommandFailure::Usage);
+    EXPECT_EQ(message, "'x' is not a valid integer value.");
+    EXPECT_EQ(failureOf([&] { c.add("", "90"); }), CommandFailure::Usage);
+    EXPECT_EQ(window->projects(), before);
+    EXPECT_EQ(test::projectList(*window)->count(), 3);
+    EXPECT_EQ(window->selectedRow(), 0);
+
+    c.add(QString::fromUtf8("Caf\xc3\xa9"), "1:30");
+    ASSERT_EQ(window->projects().size(), 4u);
+    EXPECT_EQ(window->projects()[3], (projectDef{"Caf\xc3\xa9", 5400, 0, 0}));
+    EXPECT_EQ(window->selectedRow(), 3);
+    EXPECT_EQ(test::projectList(*window)->item(3)->text(), QString::fromUtf8("Caf\xc3\xa9"));
+    c.add("Minutes", "90");
+    EXPECT_EQ(window->projects()[4], (projectDef{"Minutes", 5400, 0, 0}));
+}
+
+TEST_F(RemoteCommandsTest, StatusIsAnnouncedOncePerChange) {
+    RemoteCommands& c = on(threeProjects);
+    std::vector<ProgramStatus> announced;
+    QObject::connect(&c, &RemoteCommands::statusChanged,
+                     [&](const ProgramStatus& status) { announced.push_back(status); });
+    c.start("Client");
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced[0], (ProgramStatus{true, "Client", 0, 1800, 3600}));
+    c.start("Client"); // runs already
+    EXPECT_EQ(announced.size(), 1);
+    c.start("Design"); // a switch
+    EXPECT_EQ(announced.size(), 2);
+    c.stop();
+    EXPECT_EQ(announced.size(), 3);
+    EXPECT_EQ(announced[2], ProgramStatus{});
+    c.stop();
+    c.toggle(); // starts Design, selected by the start
+    c.toggle();
+    EXPECT_EQ(announced.size(), 5);
+    c.stop();
+    EXPECT_EQ(announced.size(), 5);
+}
+
+TEST_F(RemoteCommandsTest, EndingWindowRefusesEveryCommand) {
+    RemoteCommands& c = on(threeProjects);
+    c.start("Client");
+    window->endProgram(EndRequest::Exit);
+    test::settleEnd();
+    ASSERT_TRUE(window->ending());
+    const std::function<void()> all[] = {
+        [&] { c.start("Report"); }, [&] { c.start(""); },      [&] { c.stop(); },
+        [&] { c.toggle(); },        [&] { c.add("New", ""); }, [&] { c.show(); },
+        [&] { c.hide(); },          [&] { c.toggleWindow(); }, [&] { c.quit(); },
+        [&] { c.status(); },        [&] { c.projects(); },     [&] { c.report({}, "project"); },
+        [&] { c.log({}); },
+    };
+    for (const auto& command : all) EXPECT_EQ(failureOf(command), CommandFailure::NotRunning);
+    EXPECT_EQ(runningRow(), 1);
+    EXPECT_EQ(window->projects().size(), 3u);
+    window->FormDestroy();
+}
+
+} // namespace
+} // namespace orvanta

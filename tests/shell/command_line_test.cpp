@@ -1,0 +1,207 @@
+// The command line as typed: the command, its arguments and options, the help and the version, and
+// what is left to Qt.
+
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+QStringList words(std::initializer_list<const char*> list) {
+    QStringList out;
+    for (const char* word : list) out.append(QString::fromUtf8(word));
+    return out;
+}
+
+struct Accepted {
+    std::initializer_list<const char*> line;
+    Verb verb;
+    QStringList arguments = {};
+    const char* format = "text";
+    bool follow = false;
+    bool launch = false;
+    const char* from = "";
+    const char* to = "";
+    const char* by = "project";
+    Verb helpOf = Verb::None;
+};
+
+TEST(CommandLine, WhatIsAccepted) {
+    const Accepted cases[] = {
+        {{}, Verb::None},
+        {{"-platform", "offscreen"}, Verb::None}, // Qt's options
+        {{"-session", "1234"}, Verb::None},
+        {{"--style=fusion"}, Verb::None},
+        {{"--help"}, Verb::Help},
+        {{"-h"}, Verb::Help},
+        {{"help"}, Verb::Help},
+        {{"help", "status"}, Verb::Help, {}, "text", false, false, "", "", "project", Verb::Status},
+        {{"--help", "toggle-window"},
+         Verb::Help,
+         {},
+         "text",
+         false,
+         false,
+         "",
+         "",
+         "project",
+         Verb::ToggleWindow},
+        {{"status", "--help"}, Verb::Help, {}, "text", false, false, "", "", "project", Verb::Status},
+        {{"report", "-h"}, Verb::Help, {}, "text", false, false, "", "", "project", Verb::Report},
+        {{"add", "--help"}, Verb::Help, {}, "text", false, false, "", "", "project", Verb::Add}, // no TITLE
+                                                                                                 // needed
+        {{"--version"}, Verb::Version},
+        {{"start"}, Verb::Start},
+        {{"start", "Client support"}, Verb::Start, {"Client support"}},
+        {{"start", "Caf\xc3\xa9", "--launch"},
+         Verb::Start,
+         {QString::fromUtf8("Caf\xc3\xa9")},
+         "text",
+         false,
+         true},
+        {{"start", "--", "-minus"}, Verb::Start, {"-minus"}},
+        {{"start", "--launch", "--launch"}, Verb::Start, {}, "text", false, true},
+        {{"stop"}, Verb::Stop},
+        {{"stop", "--launch"}, Verb::Stop, {}, "text", false, true},
+        {{"toggle"}, Verb::Toggle},
+        {{"add", "New"}, Verb::Add, {"New"}},
+        {{"add", "New", "1:30"}, Verb::Add, {"New", "1:30"}},
+        {{"add", "--launch", "--", "-x", "90"}, Verb::Add, {"-x", "90"}, "text", false, true},
+        {{"show"}, Verb::Show},
+        {{"hide"}, Verb::Hide},
+        {{"toggle-window"}, Verb::ToggleWindow},
+        {{"quit"}, Verb::Quit},
+        {{"status"}, Verb::Status},
+        {{"status", "--format", "waybar", "--follow"}, Verb::Status, {}, "waybar", true},
+        {{"status", "--format=json"}, Verb::Status, {}, "json"},
+        {{"projects", "--format", "json"}, Verb::Projects, {}, "json"},
+        {{"report"}, Verb::Report},
+        {{"report", "--from", "2026-12-01", "--to", "today", "--by", "week", "--format", "csv"},
+         Verb::Report,
+         {},
+         "csv",
+         false,
+         false,
+         "2026-12-01",
+         "today",
+         "week"},
+        {{"report", "--by=month", "--format", "json"},
+         Verb::Report,
+         {},
+         "json",
+         false,
+         false,
+         "",
+         "",
+         "month"},
+        {{"log", "--to", "yesterday"}, Verb::Log, {}, "text", false, false, "", "yesterday"},
+        {{"log", "--from", "2026-12-01", "--format", "csv"},
+         Verb::Log,
+         {},
+         "csv",
+         false,
+         false,
+         "2026-12-01"},
+    };
+    for (const Accepted& c : cases) {
+        const QStringList line = words(c.line);
+        SCOPED_TRACE(line.join(' ').toStdString());
+        CommandLine parsed;
+        ASSERT_NO_THROW(parsed = parseCommandLine(line));
+        EXPECT_EQ(parsed.verb, c.verb);
+        EXPECT_EQ(parsed.helpOf, c.helpOf);
+        EXPECT_EQ(parsed.arguments, c.arguments);
+        EXPECT_EQ(parsed.format, QString::fromLatin1(c.format));
+        EXPECT_EQ(parsed.follow, c.follow);
+        EXPECT_EQ(parsed.launch, c.launch);
+        EXPECT_EQ(parsed.days.from, QString::fromLatin1(c.from));
+        EXPECT_EQ(parsed.days.to, QString::fromLatin1(c.to));
+        EXPECT_EQ(parsed.by, QString::fromLatin1(c.by));
+    }
+}
+
+struct Refused {
+    std::initializer_list<const char*> line;
+    const char* message; // the whole message, or nullptr when only its beginning is checked
+    const char* begins = "";
+};
+
+TEST(CommandLine, WhatIsAUsageError) {
+    const Refused cases[] = {
+        {{"frobnicate"}, "orvanta: unknown command 'frobnicate' (orvanta --help lists the commands)"},
+        {{"Start"}, nullptr, "orvanta: unknown command 'Start'"},
+        {{"help", "frobnicate"}, "orvanta: unknown command 'frobnicate'"},
+        {{"--version", "status"}, "orvanta: --version takes nothing more"},
+        {{"add"}, "orvanta add: TITLE is missing"},
+        {{"add", "", "90"}, "orvanta add: a project needs a title"},
+        {{"add", "a", "b", "c"}, "orvanta add: unexpected argument 'c'"},
+        {{"start", "a", "b"}, "orvanta start: unexpected argument 'b'"},
+        {{"stop", "now"}, "orvanta stop: unexpected argument 'now'"},
+        {{"start", "-minus"}, nullptr, "orvanta start: "}, // a title that looks like an option needs --
+        {{"log", "--by", "day"}, nullptr, "orvanta log: "},
+        {{"quit", "--launch"}, nullptr, "orvanta quit: "},
+        {{"status", "--launch"}, nullptr, "orvanta status: "},
+        {{"projects", "--follow"}, nullptr, "orvanta projects: "},
+        {{"start", "--format", "json"}, nullptr, "orvanta start: "},
+        {{"report", "--follow"}, nullptr, "orvanta report: "},
+        {{"status", "--format", "csv"}, "orvanta status: --format must be text, json or waybar, not 'csv'"},
+        {{"projects", "--format", "waybar"}, "orvanta projects: --format must be text or json, not 'waybar'"},
+        {{"report", "--format", "waybar"},
+         "orvanta report: --format must be text, csv or json, not 'waybar'"},
+        {{"log", "--format", "JSON"}, "orvanta log: --format must be text, csv or json, not 'JSON'"},
+        {{"status", "--format", "json", "--format", "text"},
+         "orvanta status: --format is given more than once"},
+        {{"report", "--from", "today", "--from", "yesterday"},
+         "orvanta report: --from is given more than once"},
+        {{"log", "--to", "today", "--to=today"}, "orvanta log: --to is given more than once"},
+        {{"report", "--from", ""}, "orvanta report: --from needs a date"},
+        {{"log", "--from="}, "orvanta log: --from needs a date"},
+        {{"log", "--to", ""}, "orvanta log: --to needs a date"},
+        {{"report", "--from"}, nullptr, "orvanta report: "}, // no value at all
+        {{"report", "--by", "year"}, "orvanta report: --by must be project, day, week or month, not 'year'"},
+    };
+    for (const Refused& c : cases) {
+        const QStringList line = words(c.line);
+        SCOPED_TRACE(line.join(' ').toStdString());
+        try {
+            parseCommandLine(line);
+            ADD_FAILURE() << "accepted";
+        } catch (const CommandError& e) {
+            EXPECT_EQ(e.failure(), CommandFailure::Usage);
+            if (c.message)
+                EXPECT_STREQ(e.what(), c.message);
+            else
+                EXPECT_EQ(std::string(e.what()).rfind(c.begins, 0), 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(CommandLine, OnlyCommandsThatChangeSomethingNeedARunningCopy) {
+    for (const Verb verb :
+         {Verb::Start, Verb::Stop, Verb::Toggle, Verb::Add, Verb::Show, Verb::Hide, Verb::ToggleWindow})
+        EXPECT_TRUE(changesSomething(verb)) << verbName(verb).toStdString();
+    // quit has no --launch: it needs a running copy, but it never starts one
+    for (const Verb verb : {Verb::None, Verb::Help, Verb::Version, Verb::Quit, Verb::Status, Verb::Projects,
+                            Verb::Report, Verb::Log})
+        EXPECT_FALSE(changesSomething(verb)) << verbName(verb).toStdString();
+    EXPECT_EQ(verbName(Verb::ToggleWindow), "toggle-window");
+    EXPECT_EQ(verbName(Verb::None), "orvanta");
+}
+
+TEST(CommandLine, HelpNamesEveryCommandAndEachCommandsOptions) {
+    const QString all = helpText(Verb::None);
+    for (const char* name : {"start", "stop", "toggle", "add", "show", "hide", "toggle-window", "quit",
+                             "status", "projects", "report", "log"})
+        EXPECT_TRUE(all.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(name)))) << name;
+    EXPECT_TRUE(all.endsWith('\n'));
+    EXPECT_TRUE(
+        helpText(Verb::Status).startsWith("Usage: orvanta status [--format text|json|waybar] [--follow]\n"));
+    EXPECT_TRUE(helpText(Verb::Log).contains("DATE is YYYY-MM-DD"));
+    EXPECT_TRUE(helpText(Verb::Start).contains("--launch"));
+    EXPECT_FALSE(helpText(Verb::Quit).contains("--launch"));
+}
+
+} // namespace
+} // namespace orvanta
