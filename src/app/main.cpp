@@ -1,50 +1,47 @@
-// Orvanta: a tray time logger. The entry runs a command of the command line, or the program: the
-// start-up, the event loop and the shutdown.
+// Orvanta: a tray time logger. The entry runs a command of the command line, or else the program.
+// The program's windows are in a module of their own, loaded only when the program starts, so that a
+// command (a panel's status every few seconds, a shortcut) starts without the toolkit's windows.
 
 #include "app/command_main.h"
-#include "forms/Orvanta_main.h"
-#include "forms/form_style.h"
-#include "forms/message_boxes.h"
-#include "forms/remote_commands.h"
-#include "shell/SHFolder.h"
-#include "shell/data_keeper.h"
-#include "shell/dbus_service.h"
-#include "shell/desktop_opener.h"
-#include "shell/end_signals.h"
-#include "shell/locale_texts.h"
-#include "shell/pictures.h"
-#include "shell/system_tray.h"
-#include "shell/x11_hotkey.h"
-#include "shell/x11_window_system.h"
+#include "app/program.h"
 
-#include <QApplication>
-#include <QSessionManager>
-#include <QTimer>
-
+#include <climits>
 #include <cstdio>
+#include <dlfcn.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
-// How long a second start waits for the first copy's answer.
-constexpr int handOverTimeoutMs = 5000;
+// The folder of this executable, by its real path: the module is looked for there and nowhere else.
+std::string executableFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    const std::string self(path, static_cast<std::size_t>(n));
+    return self.substr(0, self.rfind('/'));
+}
 
-// The session manager ends a program with a quit request, which Qt would first turn into close
-// requests that the main window refuses. Here it becomes the program's one way out.
-class QuitRequests : public QObject {
-public:
-    explicit QuitRequests(orvanta::TMainOVForm& window) : window_(window) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != qApp || event->type() != QEvent::Quit) return false;
-        window_.endProgram(orvanta::EndRequest::SessionManager);
-        return true;
+// Loads the program's module, beside the executable in the build tree or where the installation put it,
+// and runs the program.
+int runProgram(int argc, char* argv[]) {
+    const std::string folder = executableFolder();
+    for (const char* place : {ORVANTA_PROGRAM_MODULE, ORVANTA_INSTALLED_PROGRAM_MODULE}) {
+        const std::string path = folder + "/" + place;
+        if (::access(path.c_str(), F_OK) != 0) continue;
+        void* module = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        const auto program =
+            module ? reinterpret_cast<decltype(&orvantaProgram)>(::dlsym(module, "orvantaProgram")) : nullptr;
+        if (!program) {
+            std::fprintf(stderr, "orvanta: %s cannot be loaded: %s\n", path.c_str(), ::dlerror());
+            return 1;
+        }
+        return program(argc, argv);
     }
-
-private:
-    orvanta::TMainOVForm& window_;
-};
+    std::fprintf(stderr, "orvanta: the program's module %s is missing beside %s\n", ORVANTA_PROGRAM_MODULE,
+                 folder.c_str());
+    return 1;
+}
 
 } // namespace
 
@@ -59,68 +56,5 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", e.what());
         return static_cast<int>(e.failure());
     }
-
-    holdEndSignals(); // an end signal during start-up still ends the program in order
-    // One running copy per data folder: a second start asks the first to show its window and ends,
-    // before it opens any window or reads or writes either file; it takes over only when the first
-    // copy ended meanwhile. An end signal ends its wait at once.
-    DataKeeper keeper(getSpecialFolder());
-    if (!keeper.claim()) {
-        const int interrupt = openHeldEndSignalsFd();
-        const HandOver handOver = keeper.handOver(handOverTimeoutMs, interrupt);
-        if (interrupt >= 0) ::close(interrupt);
-        if (handOver == HandOver::Unreachable) {
-            std::fputs(keeper.unreachable().c_str(), stderr);
-            return 1;
-        }
-        if (handOver != HandOver::Claimed) return 0; // shown, or ended by a signal
-    }
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanta"));
-    QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
-    QApplication::setWindowIcon(idlePicture());
-    QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
-    QApplication::setFont(formFont());              // one face for every box and dialog
-
-    SystemClock clock;
-    LocaleMomentTexts texts;
-    QtMessageBoxes boxes;
-    SystemOpener opener;
-    SystemTray tray;
-    X11Hotkey hotkey;
-    X11WindowSystem windows;
-    TMainOVForm MainOVForm({keeper, clock, texts, boxes, opener, tray, hotkey, windows});
-    boxes.setMainWindow(&MainOVForm);
-
-    EndSignals endSignals;
-    QObject::connect(&endSignals, &EndSignals::received, &app,
-                     [&] { MainOVForm.endProgram(EndRequest::Signal); });
-    QuitRequests quitRequests(MainOVForm);
-    app.installEventFilter(&quitRequests);
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { MainOVForm.commitData(); },
-        Qt::DirectConnection);
-    keeper.listen();
-
-    MainOVForm.FormCreate();
-    // Commands from outside, once the window is ready for them: through the socket, and on the session
-    // bus when there is one.
-    RemoteCommands commands(MainOVForm);
-    DBusService bus(commands);
-    keeper.setCommands(&commands);
-    QObject::connect(&commands, &RemoteCommands::statusChanged, &app, [&](const ProgramStatus& status) {
-        keeper.statusChanged(status);
-        bus.statusChanged(status);
-    });
-    if (!MainOVForm.ending() && bus.publish()) commands.announce();
-    // An end that came during start-up (while a box was open) still goes through the event loop once,
-    // which leaves Qt ready to show the boxes of the shutdown.
-    if (MainOVForm.ending()) QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
-    QApplication::exec();
-    MainOVForm.hide();
-    MainOVForm.FormDestroy();
-    keeper.setCommands(nullptr);
-    bus.flush(); // the last status and every answer leave before the connection goes
-    return 0;
+    return runProgram(argc, argv);
 }

@@ -48,7 +48,7 @@ end_with TERM "$APP_PID"
 
 # No page at all: nothing opens and nothing is said.
 mkdir -p "$WORK/alone"
-cp "$BUILD/orvanta" "$WORK/alone/orvanta"
+cp "$BUILD/orvanta" "$BUILD/orvanta-program.so" "$WORK/alone/"
 cp "$WORK/decoy/orvanta-help.html" "$WORK/orvanta-help.html"
 run_from "$WORK/alone/orvanta" nopage "$WORK"
 # F2 after F1: once the web page is recorded and no opener runs any more, F1 has been handled (keys are
@@ -66,6 +66,8 @@ check "the AppStream metadata is valid" appstreamcli validate --no-net "$WORK/pr
 check "the icon is in the hicolor theme" test -f "$WORK/prefix/share/icons/hicolor/scalable/apps/orvanta.svg" \
     -a -f "$WORK/prefix/share/icons/hicolor/48x48/apps/orvanta.png"
 check "the manual page is installed" [ -f "$WORK/prefix/share/man/man1/orvanta.1.gz" ]
+check "the D-Bus interface is installed" python3 -c "import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])" \
+    "$WORK/prefix/share/dbus-1/interfaces/org.orvanta.Orvanta1.xml"
 run_from "$WORK/prefix/bin/orvanta" installed "$WORK/decoy"
 press F1
 wait_until 10 recorded

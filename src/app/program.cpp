@@ -1,0 +1,117 @@
+// The program itself, with its windows: the start-up, the event loop and the shutdown. A module of its
+// own, loaded by the entry (main.cpp) only when the program is started.
+
+#include "app/program.h"
+
+#include "forms/Orvanta_main.h"
+#include "forms/form_style.h"
+#include "forms/message_boxes.h"
+#include "forms/remote_commands.h"
+#include "shell/SHFolder.h"
+#include "shell/data_keeper.h"
+#include "shell/dbus_service.h"
+#include "shell/desktop_opener.h"
+#include "shell/end_signals.h"
+#include "shell/locale_texts.h"
+#include "shell/pictures.h"
+#include "shell/system_tray.h"
+#include "shell/x11_hotkey.h"
+#include "shell/x11_window_system.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// How long a second start waits for the first copy's answer.
+constexpr int handOverTimeoutMs = 5000;
+
+// The session manager ends a program with a quit request, which Qt would first turn into close
+// requests that the main window refuses. Here it becomes the program's one way out.
+class QuitRequests : public QObject {
+public:
+    explicit QuitRequests(orvanta::TMainOVForm& window) : window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != qApp || event->type() != QEvent::Quit) return false;
+        window_.endProgram(orvanta::EndRequest::SessionManager);
+        return true;
+    }
+
+private:
+    orvanta::TMainOVForm& window_;
+};
+
+} // namespace
+
+int orvantaProgram(int argc, char* argv[]) {
+    using namespace orvanta;
+    holdEndSignals(); // an end signal during start-up still ends the program in order
+    // One running copy per data folder: a second start asks the first to show its window and ends,
+    // before it opens any window or reads or writes either file; it takes over only when the first
+    // copy ended meanwhile. An end signal ends its wait at once.
+    DataKeeper keeper(getSpecialFolder());
+    if (!keeper.claim()) {
+        const int interrupt = openHeldEndSignalsFd();
+        const HandOver handOver = keeper.handOver(handOverTimeoutMs, interrupt);
+        if (interrupt >= 0) ::close(interrupt);
+        if (handOver == HandOver::Unreachable) {
+            std::fputs(keeper.unreachable().c_str(), stderr);
+            return 1;
+        }
+        if (handOver != HandOver::Claimed) return 0; // shown, or ended by a signal
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+    QApplication::setWindowIcon(idlePicture());
+    QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
+    QApplication::setFont(formFont());              // one face for every box and dialog
+
+    SystemClock clock;
+    LocaleMomentTexts texts;
+    QtMessageBoxes boxes;
+    SystemOpener opener;
+    SystemTray tray;
+    X11Hotkey hotkey;
+    X11WindowSystem windows;
+    TMainOVForm MainOVForm({keeper, clock, texts, boxes, opener, tray, hotkey, windows});
+    boxes.setMainWindow(&MainOVForm);
+
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::received, &app,
+                     [&] { MainOVForm.endProgram(EndRequest::Signal); });
+    QuitRequests quitRequests(MainOVForm);
+    app.installEventFilter(&quitRequests);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { MainOVForm.commitData(); },
+        Qt::DirectConnection);
+    keeper.listen();
+
+    MainOVForm.FormCreate();
+    // Commands from outside, once the window is ready for them: through the socket, and on the session
+    // bus when there is one.
+    RemoteCommands commands(MainOVForm);
+    DBusService bus(commands);
+    keeper.setCommands(&commands);
+    QObject::connect(&commands, &RemoteCommands::statusChanged, &app, [&](const ProgramStatus& status) {
+        keeper.statusChanged(status);
+        bus.statusChanged(status);
+    });
+    if (!MainOVForm.ending() && bus.publish()) commands.announce();
+    // An end that came during start-up (while a box was open) still goes through the event loop once,
+    // which leaves Qt ready to show the boxes of the shutdown.
+    if (MainOVForm.ending()) QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+    MainOVForm.hide();
+    MainOVForm.FormDestroy();
+    keeper.setCommands(nullptr);
+    bus.flush(); // the last status and every answer leave before the connection goes
+    return 0;
+}
