@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/wait.h>
@@ -117,6 +118,10 @@ bool launchProgram() {
     if (child == 0) {
         if (::fork() != 0) ::_exit(0); // the grandchild is nobody's child to wait for
         ::setsid();
+        // Nothing of the command's: its output may be a pipe that a caller reads to its end.
+        const int nothing = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd) ::dup2(nothing, fd);
+        ::close_range(3, ~0U, 0);
         char name[] = "orvanta";
         char* const arguments[] = {name, nullptr};
         ::execv("/proc/self/exe", arguments);
@@ -147,6 +152,7 @@ int follow(const CommandLine& line, const std::string& folder, int pid, int argc
     const auto printLine = [&](const ProgramStatus& status) { print(statusLine(status, line.format)); };
     if (sessionBusExpected()) {
         QCoreApplication app(argc, argv);
+        const BusConnection connection;
         const int owner = busOwnerPid();
         // The bus is followed across ends and starts of the program, unless the name is another copy's.
         if (pid == 0 || owner == pid) {
@@ -195,6 +201,7 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
             return 0;
         }
         QCoreApplication app(argc, argv);
+        const BusConnection connection;
         const std::unique_ptr<RunningCopy> copy =
             sessionBusExpected() && busOwnerPid() == pid ? busCopy() : socketCopy(folder);
         print(printed(line, callWhenReady(*copy, line)));

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <string>
 #include <unistd.h>
@@ -51,7 +52,13 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     try {
         const CommandLine line = parseCommandLine(arguments);
-        if (line.verb != Verb::None) return runCommand(line, argc, argv);
+        if (line.verb != Verb::None) {
+            const int code = runCommand(line, argc, argv);
+            // Everything is said: the exit runs no global destructors, among them those of Qt's D-Bus
+            // thread, which may still be taking a message from the bus while the rest of Qt is gone.
+            std::fflush(nullptr);
+            std::_Exit(code);
+        }
     } catch (const CommandError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return static_cast<int>(e.failure());

@@ -26,6 +26,12 @@ namespace orvanta {
 namespace {
 
 constexpr int answerTimeoutMs = 60000;
+constexpr char connectionName[] = "orvanta-command";
+
+// The command's own connection to the session bus (see BusConnection).
+QDBusConnection commandBus() {
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QLatin1String(connectionName));
+}
 
 struct Failure {
     CommandFailure failure;
@@ -213,7 +219,7 @@ public:
         QVariantList values;
         for (const QString& argument : arguments) values.append(argument);
         message.setArguments(values);
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, answerTimeoutMs);
+        const QDBusMessage reply = commandBus().call(message, QDBus::Block, answerTimeoutMs);
         if (reply.type() == QDBusMessage::ErrorMessage)
             throw CommandError(failureOfError(reply.errorName()), reply.errorMessage().toStdString());
         if (reply.type() != QDBusMessage::ReplyMessage) noAnswer();
@@ -222,7 +228,7 @@ public:
 
     void follow(const std::function<void(const ProgramStatus&)>& line) override {
         StatusReceiver receiver(line);
-        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusConnection bus = commandBus();
         if (!bus.connect(QLatin1String(busName), QLatin1String(busPath), QLatin1String(busInterface),
                          QStringLiteral("StatusChanged"), &receiver, SLOT(changed(QVariantMap))))
             noAnswer();
@@ -260,6 +266,10 @@ CommandFailure failureOfError(const QString& name) {
     return CommandFailure::Failed;
 }
 
+BusConnection::~BusConnection() {
+    QDBusConnection::disconnectFromBus(QLatin1String(connectionName));
+}
+
 int runningCopyPid(const std::string& dataFolder) {
     int pid = 0;
     const Socket socket(connectTo(dataFolder, &pid));
@@ -267,7 +277,7 @@ int runningCopyPid(const std::string& dataFolder) {
 }
 
 int busOwnerPid() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnection bus = commandBus();
     if (!bus.isConnected() || !bus.interface()) return 0;
     const QDBusReply<uint> pid = bus.interface()->servicePid(QLatin1String(busName));
     return pid.isValid() ? static_cast<int>(pid.value()) : 0;

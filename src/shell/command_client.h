@@ -43,6 +43,17 @@ public:
 // listens. Needs no QCoreApplication and no bus.
 int runningCopyPid(const std::string& dataFolder);
 
+// The command line's connection to the session bus, made when first needed and closed when this goes:
+// before the program exits, so that no message still arriving meets a program half gone. One lives as
+// long as the QCoreApplication of a command.
+class BusConnection {
+public:
+    BusConnection() = default;
+    BusConnection(const BusConnection&) = delete;
+    BusConnection& operator=(const BusConnection&) = delete;
+    ~BusConnection();
+};
+
 // The process that holds the bus name; 0 when none (or no bus).
 int busOwnerPid();
 

@@ -197,9 +197,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
 QString helpText(Verb verb) {
     if (const VerbInfo* info = infoOf(verb)) {
-        QString text =
-            QStringLiteral("Usage: orvanta %1 %2\n\n%3\n")
-                .arg(QLatin1String(info->name), QLatin1String(info->synopsis), QLatin1String(info->summary));
+        const QString synopsis = QLatin1String(info->synopsis);
+        QString text = QStringLiteral("Usage: orvanta %1%2\n\n%3\n")
+                           .arg(QLatin1String(info->name),
+                                synopsis.isEmpty() ? QString() : QStringLiteral(" ") + synopsis,
+                                QLatin1String(info->summary));
         if (info->options & (From | To))
             text += QStringLiteral("\nDATE is YYYY-MM-DD, \"today\" or \"yesterday\".\n");
         if (info->options & Launch)

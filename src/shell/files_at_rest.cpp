@@ -42,7 +42,7 @@ void FilesAtRest::toggleWindow() {
     notRunning();
 }
 void FilesAtRest::quit() {
-    notRunning();
+    throw CommandError(CommandFailure::NotRunning, "Orvanta is not running");
 }
 
 ProgramStatus FilesAtRest::status() {

@@ -86,7 +86,7 @@ TEST_F(FilesAtRestTest, EveryChangeIsRefused) {
     const std::function<void()> changes[] = {
         [&] { files.start("Report"); }, [&] { files.start(""); },        [&] { files.stop(); },
         [&] { files.toggle(); },        [&] { files.add("New", "90"); }, [&] { files.show(); },
-        [&] { files.hide(); },          [&] { files.toggleWindow(); },   [&] { files.quit(); },
+        [&] { files.hide(); },          [&] { files.toggleWindow(); },
     };
     for (const auto& change : changes) {
         try {
@@ -96,6 +96,14 @@ TEST_F(FilesAtRestTest, EveryChangeIsRefused) {
             EXPECT_EQ(e.failure(), CommandFailure::NotRunning);
             EXPECT_STREQ(e.what(), "Orvanta is not running (--launch starts it first)");
         }
+    }
+    // Quitting has nothing to start first.
+    try {
+        files.quit();
+        ADD_FAILURE() << "quit carried out";
+    } catch (const CommandError& e) {
+        EXPECT_EQ(e.failure(), CommandFailure::NotRunning);
+        EXPECT_STREQ(e.what(), "Orvanta is not running");
     }
     EXPECT_EQ(contentsOf(folder), (std::map<std::string, std::string>{{"ov.data", table}}));
 }

@@ -1,0 +1,296 @@
+#!/bin/bash
+# The command line with the real program, the same day of work done twice: once on a session bus of the
+# test's own, once with no bus at all, where the commands reach the running copy through its socket.
+# Projects are added and sessions started, switched and stopped from the command line while a
+# `status --follow` hears each change at once; the window is shown and hidden; the program is ended with
+# `quit`, read cold, and started again by `start --launch`. Both ways must give the same results.
+# usage: commands_test.sh PATH-TO-ORVANTA PATH-TO-X11_PROBE
+APP=${1:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
+PROBE=${2:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/lib.sh"
+export TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset DBUS_SESSION_BUS_ADDRESS # no bus but the test's own
+start_xvfb
+start_wm
+start_tray
+
+# --- Helpers ---
+
+# Times, seconds and the time used made alike, so that the two ways can be compared.
+normal() {
+    sed -E -e 's/"(seconds|used)":[0-9]+/"\1":N/g' \
+        -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2})?/TIME/g' \
+        -e 's/,[0-9]+,[0-9]+\.[0-9]{2}(\r?)$/,SECONDS,HOURS\1/'
+}
+# The data file with each project's time used made alike.
+normal_table() { awk 'NR % 2 == 0 { $2 = "N" } { print }' "$DATA/ov.data"; }
+# ov ARGS...: a command of the program; sets RC, OUT and ERR. The run's transcript keeps them.
+ov() {
+    rm -f "$RUN/out" "$RUN/err" # new files: a program that --launch started may hold the old ones
+    "$APP" "$@" >"$RUN/out" 2>"$RUN/err"
+    RC=$?
+    OUT=$(cat "$RUN/out")
+    ERR=$(cat "$RUN/err")
+    {
+        echo "\$ orvanta $* -> $RC"
+        normal <"$RUN/out"
+        normal <"$RUN/err" | sed 's/^/stderr: /'
+    } >>"$RUN/transcript"
+}
+# same ACTUAL EXPECTED: equal texts; when not, both are shown on standard error.
+same() {
+    [ "$1" = "$2" ] && return 0
+    printf '  got:      %s\n  expected: %s\n' "$1" "$2" >&2
+    return 1
+}
+# said CODE STDOUT STDERR: what the last command of `ov` gave.
+said() { same "$RC|$OUT|$ERR" "$1|$2|$3"; }
+# The data folder's files, their sizes, times and contents.
+folder_stamp() { ls -la --time-style=full-iso "$DATA" && md5sum "$DATA"/*; }
+# A command that needs a running copy is taken: `stop` with nothing running, which changes nothing.
+copy_answers() { "$APP" stop >/dev/null 2>&1; }
+# The PID of the owner of the program's name on the session bus.
+bus_owner() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.orvanta.Orvanta 2>/dev/null |
+        awk '/uint32/ {print $2}'
+}
+owns_bus_name() { [ "$(bus_owner)" = "$1" ]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+hidden() { ! visible; }
+unmapped() { xwininfo -id "$WIN" 2>/dev/null | grep -q IsUnMapped; }
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$WIN" ]; }
+follow_lines() { wc -l <"$RUN/follow.out"; }
+follow_has() { [ "$(follow_lines)" -ge "$1" ]; }
+follow_line() { sed -n "$1p" "$RUN/follow.out" | normal; }
+# The program started by `--launch` for this run's data folder: no arguments, the run's XDG_DATA_HOME.
+launched_pid() {
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$p/exe" -ef "$APP" ] || continue
+        [ "$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" = "orvanta " ] || continue
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "XDG_DATA_HOME=$XDG_DATA_HOME" && echo "${p#/proc/}"
+    done
+}
+launched() { [ -n "$(launched_pid)" ]; }
+# The sessions the journal keeps, one line each: seconds TAB title (the last record of each session).
+journal_sessions() {
+    awk -F'\t' 'NR > 1 { last[$3] = $0; if (!($3 in seen)) { seen[$3] = 1; order[++n] = $3 } }
+        END { for (i = 1; i <= n; i++) { split(last[order[i]], f, "\t"); print f[6] "\t" f[8] } }' \
+        "$DATA"/journal-*.tsv
+}
+journal_seconds() { journal_sessions | awk -F'\t' -v t="$1" '$2 == t { s += $1 } END { print s + 0 }'; }
+# What `log --format csv` must print: the journal's sessions; TZ is UTC, so local is UTC too.
+expected_csv() {
+    printf 'Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours\r\n'
+    awk -F'\t' 'NR > 1 { last[$3] = $0; if (!($3 in seen)) { seen[$3] = 1; order[++n] = $3 } }
+        END { for (i = 1; i <= n; i++) {
+            split(last[order[i]], f, "\t")
+            s = substr(f[4], 1, 19); e = substr(f[5], 1, 19)
+            ls = s; le = e; sub("T", " ", ls); sub("T", " ", le)
+            h = int((f[6] * 100 + 1800) / 3600)
+            printf "%s,%sZ,%sZ,%s,%s,%d,%d.%02d\r\n", f[8], s, e, ls, le, f[6], int(h / 100), h % 100 } }' \
+        "$DATA"/journal-*.tsv
+}
+# What dbus-monitor saw, one line per kind: the StatusChanged signals as "running project", and the
+# members of the method calls.
+bus_signals() {
+    awk '/^(signal|method|error)/ { if (sig) print running " " project; sig = /member=StatusChanged/; next }
+        /string "project"/ { key = "project"; next } /string "running"/ { key = "running"; next }
+        /variant/ && key == "project" { sub(/^[^"]*"/, ""); sub(/"$/, ""); project = $0; key = ""; next }
+        /variant/ && key == "running" { running = $NF; key = ""; next }
+        END { if (sig) print running " " project }' "$RUN/monitor.out"
+}
+bus_calls() { awk '/^method call/ { sub(/.*member=/, ""); printf "%s ", $0 }' "$RUN/monitor.out"; }
+
+IDLE='{"running":false,"project":null,"seconds":N,"used":N,"estimate":0,"percentage":null}'
+CLIENT='{"running":true,"project":"Client support","seconds":N,"used":N,"estimate":36000,"percentage":0}'
+INTERNAL='{"running":true,"project":"Internal","seconds":N,"used":N,"estimate":0,"percentage":null}'
+NOT_RUNNING='orvanta: Orvanta is not running (--launch starts it first)'
+
+# change WHAT EXPECTED ARGS...: a command that changes the status; the follow must print EXPECTED within a
+# second of the command's answer.
+change() {
+    local what=$1 expected=$2 n since
+    shift 2
+    n=$(($(follow_lines) + 1))
+    ov "$@"
+    since=$(now_ms)
+    check "$WAY: $what: the command is carried out" [ "$RC" = 0 ]
+    if wait_until 1 follow_has "$n"; then
+        ok "$WAY: $what: the follow prints a line within a second ($(($(now_ms) - since)) ms)"
+    else
+        fail "$WAY: $what: no follow line within a second"
+    fi
+    check "$WAY: $what: with the new status" same "$(follow_line "$n")" "$expected"
+}
+
+# --- The day of work, on one way to the running copy ---
+scenario() {
+    WAY=$1
+    RUN="$WORK/$WAY"
+    export XDG_DATA_HOME="$RUN/data" HOME="$RUN/home" XDG_RUNTIME_DIR="$RUN/runtime"
+    DATA="$XDG_DATA_HOME/orvanta"
+    mkdir -p "$DATA" "$HOME"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=0\r\n' >"$DATA/ovconf"
+    : >"$RUN/transcript"
+    if [ "$WAY" = bus ]; then
+        dbus-daemon --session --fork --print-pid --print-address >"$RUN/bus" || die "no session bus"
+        { read -r DBUS_SESSION_BUS_ADDRESS && read -r BUS_PID; } <"$RUN/bus"
+        PIDS+=("$BUS_PID")
+        export DBUS_SESSION_BUS_ADDRESS
+    else
+        unset DBUS_SESSION_BUS_ADDRESS
+        check "$WAY: there is no bus: no address, no bus socket in the runtime folder" \
+            eval '[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -e "$XDG_RUNTIME_DIR/bus" ]'
+    fi
+
+    "$APP" >"$RUN/app.out" 2>"$RUN/app.err" &
+    APP_PID=$!
+    PIDS+=("$APP_PID")
+    wait_until 20 handles_sigterm "$APP_PID" || fail "$WAY: the program never became ready"
+    check "$WAY: the running copy takes commands" wait_until 20 copy_answers
+    [ "$WAY" = bus ] && check "$WAY: the running copy owns its name on the bus" wait_until 10 owns_bus_name "$APP_PID"
+    ov status
+    check "$WAY: status through the running copy: nothing runs" said 0 "Nothing is running" ""
+
+    # The window.
+    check "$WAY: the window is hidden at start (a tray is there)" hidden
+    ov show
+    check "$WAY: show: the window is mapped" eval '[ "$RC" = 0 ] && wait_until 10 visible'
+    WIN=$(main_window)
+    ov hide
+    check "$WAY: hide: the window is unmapped (put in the tray, not minimised)" \
+        eval '[ "$RC" = 0 ] && wait_until 10 unmapped'
+    ov toggle-window
+    check "$WAY: toggle-window shows the hidden window, active" \
+        eval '[ "$RC" = 0 ] && wait_until 10 visible && wait_until 10 active'
+    ov toggle-window
+    check "$WAY: toggle-window hides the active window" eval '[ "$RC" = 0 ] && wait_until 10 unmapped'
+
+    # Projects.
+    ov add "Client support" 10:00
+    check "$WAY: add with an estimate" said 0 "" ""
+    ov add Internal
+    check "$WAY: add without one" said 0 "" ""
+    table_saved() { [ "$(cat "$DATA/ov.data" 2>/dev/null)" = "$(printf 'Client support\r\n36000 0 0\r\nInternal\r\n0 0 0\r\n')" ]; }
+    check "$WAY: the data file holds both projects in order" wait_until 5 table_saved
+    # Refused commands: name|arguments|exit code|standard error
+    local refused=(
+        "a bad estimate|add Bad 1x|2|orvanta: '1x' is not a valid integer value."
+        "an empty title|add ''|2|orvanta add: a project needs a title"
+        "an unknown project|start Nope|4|orvanta: there is no project titled 'Nope'"
+    )
+    local row name args code message before
+    for row in "${refused[@]}"; do
+        IFS='|' read -r name args code message <<<"$row"
+        before=$(folder_stamp)
+        eval "ov $args"
+        check "$WAY: $name: exit code $code and one line on standard error" said "$code" "" "$message"
+        check "$WAY: $name: the data folder is unchanged" [ "$(folder_stamp)" = "$before" ]
+        ov status
+        check "$WAY: $name: nothing runs" said 0 "Nothing is running" ""
+    done
+
+    # Sessions, heard by a follower (and on the bus).
+    if [ "$WAY" = bus ]; then
+        dbus-monitor --session "type='signal',interface='org.orvanta.Orvanta1'" \
+            "type='method_call',interface='org.orvanta.Orvanta1'" >"$RUN/monitor.out" 2>&1 &
+        MONITOR_PID=$!
+        PIDS+=("$MONITOR_PID")
+        wait_until 10 grep -q NameLost "$RUN/monitor.out" || fail "$WAY: dbus-monitor never became ready"
+    fi
+    "$APP" status --follow --format json >"$RUN/follow.out" 2>"$RUN/follow.err" &
+    FOLLOW_PID=$!
+    PIDS+=("$FOLLOW_PID")
+    check "$WAY: the follow prints the status at once" wait_until 10 follow_has 1
+    check "$WAY: the follow's first line: nothing runs" same "$(follow_line 1)" "$IDLE"
+    change "start" "$CLIENT" start "Client support"
+    sleep 1.2 # each session lasts a second at least
+    change "start of another project (a switch)" "$INTERNAL" start Internal
+    sleep 1.2
+    change "stop" "$IDLE" stop
+    change "quit (the program's end)" "$IDLE" quit
+    check "$WAY: the program ends" wait_until 20 ended "$APP_PID"
+    wait "$APP_PID"
+    check "$WAY: with code 0" [ $? = 0 ]
+    check "$WAY: the follow printed one line for each change, no more" [ "$(follow_lines)" = 5 ]
+    normal <"$RUN/follow.out" >>"$RUN/transcript"
+    if [ "$WAY" = bus ]; then
+        check "$WAY: the bus carried each change as StatusChanged" \
+            same "$(bus_signals | tr '\n' '|')" "true Client support|true Internal|false |false |"
+        check "$WAY: the commands went over the bus" same "$(bus_calls)" "Status Start Start Stop Quit "
+        end_with TERM "$MONITOR_PID"
+        check "$WAY: the follow goes on after the program's end" kill -0 "$FOLLOW_PID"
+    else
+        check "$WAY: the follow ends with the program" wait_until 5 ended "$FOLLOW_PID"
+        wait "$FOLLOW_PID"
+        check "$WAY: with code 0" [ $? = 0 ]
+    fi
+    local i title
+    for i in 1 2; do
+        title=$(sed -n "$((i * 2 - 1))p" "$DATA/ov.data" | tr -d '\r')
+        check "$WAY: $title: its session is booked once" [ "$(record_field "$i" 3 "$DATA/ov.data")" = 1 ]
+        check "$WAY: $title: the session lasted" [ "$(record_field "$i" 2 "$DATA/ov.data")" -ge 1 ]
+        check "$WAY: $title: the time used is the journal's seconds" \
+            [ "$(record_field "$i" 2 "$DATA/ov.data")" = "$(journal_seconds "$title")" ]
+    done
+    normal_table >>"$RUN/transcript"
+
+    # With the program ended, the read commands read the files and write nothing.
+    local stamp
+    stamp=$(folder_stamp)
+    ov status
+    check "$WAY: cold: status says nothing runs" said 0 "Nothing is running" ""
+    ov projects --format json
+    local used1 used2
+    used1=$(record_field 1 2 "$DATA/ov.data")
+    used2=$(record_field 2 2 "$DATA/ov.data")
+    check "$WAY: cold: projects as JSON from the data file" said 0 \
+        "[{\"title\":\"Client support\",\"estimate\":36000,\"used\":$used1,\"sessions\":1,\"percentage\":0,\"running\":false},{\"title\":\"Internal\",\"estimate\":0,\"used\":$used2,\"sessions\":1,\"percentage\":null,\"running\":false}]" ""
+    ov stop
+    check "$WAY: cold: stop exits 3, saying nothing runs" said 3 "" "$NOT_RUNNING"
+    ov log --format csv
+    check "$WAY: cold: the log as CSV holds the journal's two sessions" \
+        eval '[ "$RC" = 0 ] && cmp -s "$RUN/out" <(expected_csv) && [ "$(wc -l <"$RUN/out")" = 3 ]'
+    check "$WAY: cold: the data folder is unchanged" [ "$(folder_stamp)" = "$stamp" ]
+
+    # start --launch starts the program, then the session.
+    ov start "Client support" --launch
+    check "$WAY: start --launch with nothing running" said 0 "" ""
+    check "$WAY: start --launch: the program runs" wait_until 10 launched
+    local pid
+    pid=$(launched_pid)
+    [ -n "$pid" ] && PIDS+=("$pid")
+    check "$WAY: start --launch: the program runs in a session of its own" \
+        [ "$(ps -o sid= -p "$pid" | tr -d ' ')" = "$pid" ]
+    check "$WAY: start --launch: the program holds none of the command's outputs (\$(...) would wait for its end)" \
+        eval '[ ! "/proc/$pid/fd/1" -ef "$RUN/out" ] && [ ! "/proc/$pid/fd/2" -ef "$RUN/err" ]'
+    ov status --format json
+    check "$WAY: start --launch: the session runs" same "$RC $(normal <<<"$OUT")" "0 $CLIENT"
+    if [ "$WAY" = bus ]; then
+        last_is_client() { [ "$(tail -n1 "$RUN/follow.out" | normal)" = "$CLIENT" ]; }
+        check "$WAY: the follow hears the program started again" wait_until 5 last_is_client
+        end_with TERM "$FOLLOW_PID"
+    fi
+    ov quit
+    check "$WAY: quit the launched program" said 0 "" ""
+    check "$WAY: it ends" wait_until 20 ended "$pid"
+    check "$WAY: Client support has two sessions" [ "$(record_field 1 3 "$DATA/ov.data")" = 2 ]
+    normal_table >>"$RUN/transcript"
+
+    if [ "$WAY" = bus ]; then
+        kill -TERM "$BUS_PID"
+        wait_until 5 ended "$BUS_PID" || kill -KILL "$BUS_PID"
+        unset DBUS_SESSION_BUS_ADDRESS
+    fi
+}
+
+scenario bus
+scenario socket
+check "the bus and the socket give the same results" cmp -s "$WORK/bus/transcript" "$WORK/socket/transcript"
+diff "$WORK/bus/transcript" "$WORK/socket/transcript" >&2
+
+finish
