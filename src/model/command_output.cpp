@@ -71,20 +71,6 @@ std::string jsonNumber(std::optional<std::int64_t> value) {
     return value ? std::to_string(*value) : "null";
 }
 
-std::string_view byName(ReportBy by) {
-    switch (by) {
-    case ReportBy::Day:
-        return "day";
-    case ReportBy::Week:
-        return "week";
-    case ReportBy::Month:
-        return "month";
-    case ReportBy::Project:
-        break;
-    }
-    return "project";
-}
-
 std::string_view labelHeader(ReportBy by) {
     switch (by) {
     case ReportBy::Day:
@@ -261,13 +247,13 @@ std::string reportJson(const std::vector<ReportRow>& rows, ReportBy by, std::str
     const bool labelled = by != ReportBy::Project;
     std::int64_t total = 0;
     std::string out = R"({"from":)" + jsonString(from) + R"(,"to":)" + jsonString(to) + R"(,"by":)" +
-                      jsonString(byName(by)) + R"(,"rows":[)";
+                      jsonString(reportByName(by)) + R"(,"rows":[)";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ReportRow& row = rows[i];
         total += row.seconds;
         if (i > 0) out += ',';
         out += '{';
-        if (labelled) out += jsonString(byName(by)) + ":" + jsonString(row.label) + ",";
+        if (labelled) out += jsonString(reportByName(by)) + ":" + jsonString(row.label) + ",";
         out += R"("project":)" + jsonTitle(row.title) + R"(,"seconds":)" + std::to_string(row.seconds) +
                R"(,"hours":)" + decimalHours(row.seconds) + "}";
     }

@@ -2,8 +2,30 @@
 
 #include <map>
 #include <string_view>
+#include <utility>
 
 namespace orvanta {
+
+namespace {
+
+constexpr std::pair<ReportBy, std::string_view> reportByNames[] = {{ReportBy::Project, "project"},
+                                                                   {ReportBy::Day, "day"},
+                                                                   {ReportBy::Week, "week"},
+                                                                   {ReportBy::Month, "month"}};
+
+} // namespace
+
+std::string_view reportByName(ReportBy by) {
+    for (const auto& [known, name] : reportByNames)
+        if (known == by) return name;
+    return "project";
+}
+
+std::optional<ReportBy> reportByNamed(std::string_view name) {
+    for (const auto& [by, known] : reportByNames)
+        if (known == name) return by;
+    return std::nullopt;
+}
 
 std::vector<ReportRow> report(const std::vector<Session>& sessions, const std::vector<ReportBucket>& buckets,
                               std::int64_t now) {

@@ -5,12 +5,18 @@
 #include "model/journal.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvanta {
 
 enum class ReportBy { Project, Day, Week, Month };
+
+// "project", "day", "week", "month"; and back, none for any other name.
+std::string_view reportByName(ReportBy by);
+std::optional<ReportBy> reportByNamed(std::string_view name);
 
 // One period of the report and the label its rows carry: "2026-12-14", "2026-W51", "2026-12"; for a
 // report by project the one period of the whole range, its label unused.

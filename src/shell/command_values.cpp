@@ -22,27 +22,6 @@ std::int32_t number32(const QVariantMap& map, const char* key) {
     return static_cast<std::int32_t>(map.value(QLatin1String(key)).toLongLong());
 }
 
-const char* byName(ReportBy by) {
-    switch (by) {
-    case ReportBy::Day:
-        return "day";
-    case ReportBy::Week:
-        return "week";
-    case ReportBy::Month:
-        return "month";
-    case ReportBy::Project:
-        break;
-    }
-    return "project";
-}
-
-ReportBy byOf(const QString& name) {
-    if (name == QLatin1String("day")) return ReportBy::Day;
-    if (name == QLatin1String("week")) return ReportBy::Week;
-    if (name == QLatin1String("month")) return ReportBy::Month;
-    return ReportBy::Project;
-}
-
 [[noreturn]] void wrongArguments(const QString& verb) {
     throw CommandError(CommandFailure::Usage, "wrong arguments for " + verb.toStdString());
 }
@@ -102,7 +81,7 @@ QVariantMap reportValue(const ReportResult& report) {
                                 {QStringLiteral("seconds"), static_cast<qint64>(row.seconds)}});
     return {{QStringLiteral("from"), QString::fromStdString(report.from)},
             {QStringLiteral("to"), QString::fromStdString(report.to)},
-            {QStringLiteral("by"), QLatin1String(byName(report.by))},
+            {QStringLiteral("by"), QString::fromStdString(std::string(reportByName(report.by)))},
             {QStringLiteral("rows"), rows}};
 }
 
@@ -110,7 +89,8 @@ ReportResult reportOf(const QVariantMap& value) {
     ReportResult report;
     report.from = bytes(value.value(QStringLiteral("from")));
     report.to = bytes(value.value(QStringLiteral("to")));
-    report.by = byOf(value.value(QStringLiteral("by")).toString());
+    report.by =
+        reportByNamed(value.value(QStringLiteral("by")).toString().toStdString()).value_or(ReportBy::Project);
     for (const QVariant& item : value.value(QStringLiteral("rows")).toList()) {
         const QVariantMap map = item.toMap();
         report.rows.push_back({bytes(map.value(QStringLiteral("label"))),

@@ -27,10 +27,8 @@ std::string dayText(QDate date) {
 }
 
 ReportBy reportByOf(const QString& by) {
-    if (by == QLatin1String("project") || by.isEmpty()) return ReportBy::Project;
-    if (by == QLatin1String("day")) return ReportBy::Day;
-    if (by == QLatin1String("week")) return ReportBy::Week;
-    if (by == QLatin1String("month")) return ReportBy::Month;
+    if (by.isEmpty()) return ReportBy::Project;
+    if (const std::optional<ReportBy> known = reportByNamed(by.toStdString())) return *known;
     throw CommandError(CommandFailure::Usage,
                        "--by must be project, day, week or month, not '" + by.toStdString() + "'");
 }

@@ -4,11 +4,11 @@
 #include "shell/command_client.h"
 #include "shell/command_values.h"
 #include "shell/single_instance.h"
+#include "support/event_loop.h"
 #include "support/project_print.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,22 +31,8 @@
 namespace orvanta {
 namespace {
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *app;
-}
-
-// Processes events until `done` or `ms` pass.
-template <class F> bool waitFor(F done, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using test::application;
+using test::waitFor;
 
 // Runs `work` on another thread while this one serves.
 template <class F> auto whileServing(F work, int ms = 10000) {

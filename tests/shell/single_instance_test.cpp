@@ -2,10 +2,10 @@
 // answers, also when the folder is removed, named two ways, read-only, or flooded with clients.
 
 #include "shell/single_instance.h"
+#include "support/event_loop.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cerrno>
@@ -28,22 +28,8 @@ namespace {
 constexpr uid_t nobody = 65534;
 const bool asRoot = ::geteuid() == 0;
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *app;
-}
-
-// Processes events until `done` or `ms` pass.
-template <class F> bool waitFor(F done, int ms = 2000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using test::application;
+using test::waitFor;
 
 // Runs a second start's handover on another thread while this one answers it.
 HandOver handOverWhileServing(const std::string& path, int timeoutMs = 5000) {
