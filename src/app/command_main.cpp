@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -122,6 +121,7 @@ bool launchProgram() {
         const int nothing = ::open("/dev/null", O_RDWR);
         for (int fd = 0; fd <= 2; ++fd) ::dup2(nothing, fd);
         ::close_range(3, ~0U, 0);
+        if (::chdir("/") != 0) ::_exit(127); // and none of its folders kept in use
         char name[] = "orvanta";
         char* const arguments[] = {name, nullptr};
         ::execv("/proc/self/exe", arguments);

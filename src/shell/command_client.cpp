@@ -161,8 +161,6 @@ public:
         }
     }
 
-    const char* way() const override { return "socket"; }
-
 private:
     std::string folder_;
 };
@@ -235,8 +233,6 @@ public:
         line(busOwnerPid() ? statusOf(call(QStringLiteral("status"), {}).toMap()) : ProgramStatus{});
         QCoreApplication::exec(); // until the command is ended: a copy started later is heard too
     }
-
-    const char* way() const override { return "D-Bus"; }
 };
 
 } // namespace

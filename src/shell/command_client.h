@@ -4,7 +4,6 @@
 
 #include "shell/commands.h"
 
-#include <QObject>
 #include <QStringList>
 #include <QVariant>
 
@@ -35,8 +34,6 @@ public:
     // Calls `line` with the status at once and again at every change, until no more can come (the copy
     // ended and no other can be heard). A QCoreApplication must exist.
     virtual void follow(const std::function<void(const ProgramStatus&)>& line) = 0;
-    // "D-Bus" or "socket", for messages.
-    virtual const char* way() const = 0;
 };
 
 // The process of the copy that guards `dataFolder`, found by connecting to its socket; 0 when none
