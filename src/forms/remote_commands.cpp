@@ -116,16 +116,15 @@ ProjectListing RemoteCommands::projects() {
 
 ReportResult RemoteCommands::report(const DayRangeRequest& days, const QString& by) {
     mustRun();
-    daySpanOf(days, QDate::currentDate()); // a bad date is refused before the journal is read
     History& history = window_.history();
-    return makeReport(history.sessions(), days, by, QDate::currentDate(), history.clock().utcNow());
+    return makeReport([&] { return history.sessions(); }, days, by, QDate::currentDate(),
+                      history.clock().utcNow());
 }
 
 LogResult RemoteCommands::log(const DayRangeRequest& days) {
     mustRun();
-    daySpanOf(days, QDate::currentDate());
     History& history = window_.history();
-    return makeLog(history.sessions(), days, QDate::currentDate(), history.clock().utcNow());
+    return makeLog([&] { return history.sessions(); }, days, QDate::currentDate(), history.clock().utcNow());
 }
 
 } // namespace orvanta

@@ -1,5 +1,6 @@
 #include "shell/command_client.h"
 
+#include "model/file_kit.h"
 #include "shell/command_values.h"
 #include "shell/single_instance.h"
 
@@ -19,7 +20,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvanta {
 
@@ -47,35 +47,10 @@ constexpr Failure failureNames[] = {{CommandFailure::Failed, "Failed"},
     throw CommandError(CommandFailure::Failed, "Orvanta gave no answer");
 }
 
-// An open socket that is closed when it goes.
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Connected to the socket of the copy that guards `dataFolder`, a peer of this user; -1 when none.
+// Connected to the socket of the copy that guards `dataFolder`, a process of this user (`pid`); -1 when
+// none listens.
 int connectTo(const std::string& dataFolder, int* pid = nullptr) {
-    const std::string path = socketPathOf(dataFolder);
-    if (path.empty()) return -1;
-    const int fd = connectToSocket(path);
-    if (fd < 0) return -1;
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
-        ::close(fd);
-        return -1;
-    }
-    if (pid) *pid = peer.pid;
-    return fd;
+    return connectToSocket(socketPathOf(dataFolder), pid);
 }
 
 // Waits for `fd` to be readable until `deadline`; false when it is not.
@@ -113,7 +88,7 @@ public:
     explicit SocketCopy(std::string dataFolder) : folder_(std::move(dataFolder)) {}
 
     QVariant call(const QString& verb, const QStringList& arguments) override {
-        const Socket socket(connectTo(folder_));
+        const FileDescriptor socket(connectTo(folder_));
         if (socket.get() < 0) throw CommandError(CommandFailure::NotRunning, "Orvanta is not running");
         if (!sendAll(socket.get(), callRequestOf(QStringList{verb} + arguments))) noAnswer();
         ::shutdown(socket.get(), SHUT_WR);
@@ -137,7 +112,7 @@ public:
     }
 
     void follow(const std::function<void(const ProgramStatus&)>& line) override {
-        const Socket socket(connectTo(folder_));
+        const FileDescriptor socket(connectTo(folder_));
         if (socket.get() < 0) throw CommandError(CommandFailure::NotRunning, "Orvanta is not running");
         if (!sendAll(socket.get(), callRequestOf({QStringLiteral("follow")}))) noAnswer();
         ::shutdown(socket.get(), SHUT_WR);
@@ -268,7 +243,7 @@ BusConnection::~BusConnection() {
 
 int runningCopyPid(const std::string& dataFolder) {
     int pid = 0;
-    const Socket socket(connectTo(dataFolder, &pid));
+    const FileDescriptor socket(connectTo(dataFolder, &pid));
     return socket.get() < 0 ? 0 : pid;
 }
 

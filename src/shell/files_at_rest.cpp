@@ -82,12 +82,12 @@ std::vector<Session> FilesAtRest::sessions() const {
 
 ReportResult FilesAtRest::report(const DayRangeRequest& days, const QString& by) {
     const std::int64_t now = clock_.utcNow();
-    return makeReport(sessions(), days, by, QDate::currentDate(), now);
+    return makeReport([this] { return sessions(); }, days, by, QDate::currentDate(), now);
 }
 
 LogResult FilesAtRest::log(const DayRangeRequest& days) {
     const std::int64_t now = clock_.utcNow();
-    return makeLog(sessions(), days, QDate::currentDate(), now);
+    return makeLog([this] { return sessions(); }, days, QDate::currentDate(), now);
 }
 
 } // namespace orvanta

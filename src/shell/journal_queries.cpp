@@ -90,7 +90,7 @@ Period periodOfDays(QDate first, QDate last) {
     return {first.startOfDay().toSecsSinceEpoch(), last.addDays(1).startOfDay().toSecsSinceEpoch()};
 }
 
-ReportResult makeReport(const std::vector<Session>& sessions, const DayRangeRequest& days, const QString& by,
+ReportResult makeReport(const SessionReader& read, const DayRangeRequest& days, const QString& by,
                         QDate today, std::int64_t now) {
     const ReportBy grouping = reportByOf(by);
     const DaySpan span = daySpanOf(days, today);
@@ -105,14 +105,13 @@ ReportResult makeReport(const std::vector<Session>& sessions, const DayRangeRequ
             buckets.push_back({labelOf(start, grouping), periodOfDays(first, last)});
         }
     }
-    return {dayText(span.first), dayText(span.last), grouping, report(sessions, buckets, now)};
+    return {dayText(span.first), dayText(span.last), grouping, report(read(), buckets, now)};
 }
 
-LogResult makeLog(const std::vector<Session>& sessions, const DayRangeRequest& days, QDate today,
-                  std::int64_t now) {
+LogResult makeLog(const SessionReader& read, const DayRangeRequest& days, QDate today, std::int64_t now) {
     const DaySpan span = daySpanOf(days, today);
     LogResult log{dayText(span.first), dayText(span.last), periodOfDays(span.first, span.last), now, {}};
-    for (const Session& session : sessions)
+    for (const Session& session : read())
         if (sessionInPeriod(session, log.period, now)) log.sessions.push_back(session);
     return log;
 }

@@ -6,6 +6,9 @@
 
 #include <QDate>
 
+#include <functional>
+#include <vector>
+
 namespace orvanta {
 
 // The days a request names, seen on `today`: "YYYY-MM-DD", "today" or "yesterday"; neither given: today;
@@ -20,11 +23,14 @@ DaySpan daySpanOf(const DayRangeRequest& request, QDate today);
 // [the local midnight that starts `first`, the one that ends `last`) in UTC seconds.
 Period periodOfDays(QDate first, QDate last);
 
+// Reads the sessions as History::sessions() gives them.
+using SessionReader = std::function<std::vector<Session>()>;
+
 // `by`: "project", "day", "week" (ISO weeks, "2026-W51") or "month" ("2026-12"); CommandError (Usage)
-// for anything else. The sessions as History::sessions() gives them; `now` ends a running one.
-ReportResult makeReport(const std::vector<Session>& sessions, const DayRangeRequest& days, const QString& by,
+// for anything else. The days and `by` are checked before `read` is called, so a bad request reads no
+// journal. `now` ends a running session.
+ReportResult makeReport(const SessionReader& read, const DayRangeRequest& days, const QString& by,
                         QDate today, std::int64_t now);
-LogResult makeLog(const std::vector<Session>& sessions, const DayRangeRequest& days, QDate today,
-                  std::int64_t now);
+LogResult makeLog(const SessionReader& read, const DayRangeRequest& days, QDate today, std::int64_t now);
 
 } // namespace orvanta

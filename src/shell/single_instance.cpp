@@ -94,10 +94,13 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
-bool peerIsThisUser(int fd) {
+// Whether the other end of `fd` is a process of this user; `pid` (when given) is set to that process.
+bool peerIsThisUser(int fd, int* pid = nullptr) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) return false;
+    if (pid) *pid = peer.pid;
+    return true;
 }
 
 sockaddr_un socketAddress(const std::string& path) {
@@ -144,7 +147,7 @@ std::string socketPathOf(const std::string& dataFolder) {
     return runtime.empty() ? "" : runtime + "/" + name + socketSuffix;
 }
 
-int connectToSocket(const std::string& socketPath) {
+int connectToSocket(const std::string& socketPath, int* peerPid) {
     if (socketPath.empty() || socketPath.size() > socketPathRoom) return -1;
     const sockaddr_un address = socketAddress(socketPath);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -152,7 +155,8 @@ int connectToSocket(const std::string& socketPath) {
     // A full queue (the copy is flooded) makes a connect wait: not for ever.
     const timeval wait{2, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        !peerIsThisUser(fd, peerPid)) {
         ::close(fd);
         return -1;
     }

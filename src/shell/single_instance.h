@@ -34,9 +34,9 @@ std::string instanceName(const std::string& realDataFolder);
 // no runtime folder can be trusted.
 std::string socketPathOf(const std::string& dataFolder);
 
-// A socket connected to `socketPath`, or -1 when nobody listens there (or the listener's queue stays
-// full for two seconds).
-int connectToSocket(const std::string& socketPath);
+// A socket connected to `socketPath` whose listener is a process of this user (set in `peerPid` when
+// given), or -1 when there is none (or the listener's queue stays full for two seconds).
+int connectToSocket(const std::string& socketPath, int* peerPid = nullptr);
 
 // The data folder's guard, taken before any window opens.
 class InstanceLock {

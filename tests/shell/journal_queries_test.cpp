@@ -132,7 +132,7 @@ TEST(Report, DaysAreLocalDaysAcrossTheChangeToSummerTime) {
         session("2", "Client", utc(2026, 3, 29, 21, 30), 3600), // 23:30 to 00:30 local, summer time
     };
     const ReportResult result =
-        makeReport(sessions, {"2026-03-28", "2026-03-30"}, "day", today, utc(2026, 12, 16));
+        makeReport([&] { return sessions; }, {"2026-03-28", "2026-03-30"}, "day", today, utc(2026, 12, 16));
     EXPECT_EQ(result.from, "2026-03-28");
     EXPECT_EQ(result.to, "2026-03-30");
     EXPECT_EQ(result.by, ReportBy::Day);
@@ -192,7 +192,7 @@ TEST(Report, WeeksAndMonthsAreLabelledWholeAndClippedToTheDays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.by) + " " + c.from + " .. " + c.to);
         const ReportResult result =
-            makeReport(c.sessions, {QString::fromLatin1(c.from), QString::fromLatin1(c.to)},
+            makeReport([&] { return c.sessions; }, {QString::fromLatin1(c.from), QString::fromLatin1(c.to)},
                        QString::fromLatin1(c.by), today, utc(2027, 6, 1));
         EXPECT_EQ(result.rows, c.rows);
     }
@@ -201,7 +201,8 @@ TEST(Report, WeeksAndMonthsAreLabelledWholeAndClippedToTheDays) {
 TEST(Report, UnknownPeriodIsAUsageError) {
     for (const char* by : {"year", "Day", " week"}) {
         try {
-            makeReport({}, {}, QString::fromLatin1(by), today, utc(2026, 12, 16));
+            makeReport([] { return std::vector<Session>{}; }, {}, QString::fromLatin1(by), today,
+                       utc(2026, 12, 16));
             ADD_FAILURE() << by << " accepted";
         } catch (const CommandError& e) {
             EXPECT_EQ(e.failure(), CommandFailure::Usage) << by;
@@ -222,10 +223,10 @@ TEST(Log, SessionsThatReachIntoTheDays) {
         session("last second", "B", utc(2026, 12, 16, 23, 59, 59), 60),
         session("next day", "B", utc(2026, 12, 17), 60),
     };
-    const LogResult log = makeLog(sessions, {"yesterday", ""}, QDate(2026, 12, 17), now);
+    const LogResult log = makeLog([&] { return sessions; }, {"yesterday", ""}, QDate(2026, 12, 17), now);
     EXPECT_EQ(log.from, "2026-12-16");
     EXPECT_EQ(log.to, "2026-12-17");
-    const LogResult one = makeLog(sessions, {"", "yesterday"}, QDate(2026, 12, 17), now);
+    const LogResult one = makeLog([&] { return sessions; }, {"", "yesterday"}, QDate(2026, 12, 17), now);
     EXPECT_EQ(one.from, "2026-12-16");
     EXPECT_EQ(one.to, "2026-12-16");
     EXPECT_EQ(one.period.from, utc(2026, 12, 16));
@@ -235,7 +236,7 @@ TEST(Log, SessionsThatReachIntoTheDays) {
     for (const Session& s : one.sessions) names.push_back(s.name);
     EXPECT_EQ(names,
               (std::vector<std::string>{"running since monday", "over midnight", "running", "last second"}));
-    EXPECT_THROW(makeLog(sessions, {"2026-12-32", ""}, today, now), CommandError);
+    EXPECT_THROW(makeLog([&] { return sessions; }, {"2026-12-32", ""}, today, now), CommandError);
 }
 
 } // namespace
