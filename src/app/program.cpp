@@ -12,6 +12,8 @@
 #include "shell/dbus_service.h"
 #include "shell/desktop_opener.h"
 #include "shell/end_signals.h"
+#include "shell/idle_desktop.h"
+#include "shell/idle_monitor.h"
 #include "shell/locale_texts.h"
 #include "shell/pictures.h"
 #include "shell/system_tray.h"
@@ -81,7 +83,9 @@ int orvantaProgram(int argc, char* argv[]) {
     SystemTray tray;
     X11Hotkey hotkey;
     X11WindowSystem windows;
-    TMainOVForm MainOVForm({keeper, clock, texts, boxes, opener, tray, hotkey, windows});
+    SystemIdleDesktop desktop;
+    IdleMonitor idle(desktop, clock);
+    TMainOVForm MainOVForm({keeper, clock, texts, boxes, opener, tray, hotkey, windows, idle});
     boxes.setMainWindow(&MainOVForm);
 
     EndSignals endSignals;

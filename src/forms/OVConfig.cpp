@@ -6,7 +6,11 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+
+#include <utility>
 
 namespace orvanta {
 
@@ -28,10 +32,11 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, int top
 }
 } // namespace
 
-TConfigForm::TConfigForm(Settings& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+TConfigForm::TConfigForm(Settings& settings, std::function<QString()> idleUnavailable, QWidget* parent)
+    : QDialog(parent), settings_(settings), idleUnavailable_(std::move(idleUnavailable)) {
     setObjectName(QStringLiteral("ConfigForm"));
     setWindowTitle(QStringLiteral("Orvanta settings"));
-    makeFixedDialogFrame(this, 282, 160);
+    makeFixedDialogFrame(this, 282, 208);
     setWindowModality(Qt::WindowModal); // the main window waits; the tray icon does not
 
     GroupBox1 = new QGroupBox(QStringLiteral("Hotkey settings"), this);
@@ -53,6 +58,21 @@ TConfigForm::TConfigForm(Settings& settings, QWidget* parent) : QDialog(parent),
     OKBtn->setDefault(true);
     startStateChk =
         checkBox(this, "startStateChk", "Display main dialog when Orvanta is loaded?", {8, 128, 257, 25});
+    IdleChk = checkBox(this, "IdleChk", "Ask about idle time after", {8, 160, 153, 21});
+    IdleMinutes = new QSpinBox(this);
+    IdleMinutes->setObjectName(QStringLiteral("IdleMinutes"));
+    IdleMinutes->setGeometry(164, 160, 53, 21);
+    IdleMinutes->setRange(idleMinutesMin, idleMinutesMax);
+    IdleMinutes->setAccessibleName(QStringLiteral("Minutes away before asking"));
+    IdleMinutesLbl = new QLabel(QStringLiteral("minutes"), this);
+    IdleMinutesLbl->setObjectName(QStringLiteral("IdleMinutesLbl"));
+    IdleMinutesLbl->setGeometry(222, 160, 52, 21);
+    IdleMinutesLbl->setBuddy(IdleMinutes);
+    IdleReason = new QLabel(this);
+    IdleReason->setObjectName(QStringLiteral("IdleReason"));
+    IdleReason->setTextFormat(Qt::PlainText);
+    IdleReason->setGeometry(8, 184, 266, 17);
+    IdleReason->hide();
 
     setTabOrder(AltChk, CtrlChk);
     setTabOrder(CtrlChk, ShiftChk);
@@ -61,12 +81,15 @@ TConfigForm::TConfigForm(Settings& settings, QWidget* parent) : QDialog(parent),
     setTabOrder(VKSelect, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
     setTabOrder(CancelBtn, startStateChk);
+    setTabOrder(startStateChk, IdleChk);
+    setTabOrder(IdleChk, IdleMinutes);
 
     for (QCheckBox* modifier : {AltChk, CtrlChk, ShiftChk})
         connect(modifier, &QCheckBox::toggled, this, &TConfigForm::updateEnableHK);
     connect(VKSelect, &QComboBox::currentIndexChanged, this, &TConfigForm::updateEnableHK);
     connect(OKBtn, &QPushButton::clicked, this, &TConfigForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TConfigForm::CancelBtnClick);
+    connect(IdleChk, &QCheckBox::clicked, this, &TConfigForm::IdleChkClick);
 }
 
 void TConfigForm::showEvent(QShowEvent* event) {
@@ -82,6 +105,23 @@ void TConfigForm::FormShow() {
     EnableHKChk->setChecked(settings_.hotkeyEnable);
     startStateChk->setChecked(settings_.displayFormOnLoad);
     updateEnableHK();
+    IdleChk->setChecked(settings_.idleEnable);
+    IdleMinutes->setValue(settings_.idleMinutes);
+    showIdleReason(settings_.idleEnable ? idleUnavailable_() : QString());
+}
+
+void TConfigForm::IdleChkClick() {
+    if (IdleChk->isChecked()) showIdleReason(idleUnavailable_());
+}
+
+void TConfigForm::showIdleReason(const QString& reason) {
+    const bool usable = reason.isEmpty();
+    if (!usable) IdleChk->setChecked(false);
+    for (QWidget* control : {static_cast<QWidget*>(IdleChk), static_cast<QWidget*>(IdleMinutes),
+                             static_cast<QWidget*>(IdleMinutesLbl)})
+        control->setEnabled(usable);
+    IdleReason->setText(reason);
+    IdleReason->setVisible(!usable);
 }
 
 void TConfigForm::updateEnableHK() {
@@ -96,6 +136,11 @@ void TConfigForm::OKBtnClick() {
                              (ShiftChk->isChecked() ? shiftBit : 0);
     settings_.hotkeyEnable = EnableHKChk->isEnabled() && EnableHKChk->isChecked();
     settings_.displayFormOnLoad = startStateChk->isChecked();
+    // Disabled where the idle time cannot be read: the choice stored stays, for a desktop where it can.
+    if (IdleChk->isEnabled()) {
+        settings_.idleEnable = IdleChk->isChecked();
+        settings_.idleMinutes = IdleMinutes->value();
+    }
     done(QDialog::Accepted);
 }
 

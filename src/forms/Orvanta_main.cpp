@@ -12,6 +12,7 @@
 #include "model/window_place.h"
 #include "shell/desktop_opener.h"
 #include "shell/global_hotkey.h"
+#include "shell/idle_monitor.h"
 #include "shell/pictures.h"
 #include "shell/tray_icon.h"
 #include "shell/window_system.h"
@@ -24,11 +25,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 
@@ -132,6 +135,10 @@ TMainOVForm::TMainOVForm(MainServices services)
     buildTrayMenu();
     services_.hotkey.setHandler(guardedHandler(&TMainOVForm::WMHotkey));
     connectGuarded(&services_.keeper, &DataKeeper::showRequested, &TMainOVForm::showInFront);
+    // Queued: the question is asked once the watch has finished its reading.
+    connect(
+        &services_.idle, &IdleMonitor::cameBack, this,
+        [this](const AwaySpan& span) { guarded([&] { awayCameBack(span); }); }, Qt::QueuedConnection);
     services_.keeper.setTell([this](const std::string& text, bool error) { tell(text, error); });
 }
 
@@ -143,7 +150,9 @@ TnewProjectDlg* TMainOVForm::newProjectDlg() {
 }
 
 TConfigForm* TMainOVForm::configForm() {
-    if (!configForm_) configForm_ = std::make_unique<TConfigForm>(settings_, this);
+    if (!configForm_)
+        configForm_ = std::make_unique<TConfigForm>(
+            settings_, [this] { return services_.idle.unavailable(); }, this);
     return configForm_.get();
 }
 
@@ -343,6 +352,7 @@ void TMainOVForm::FormDestroy() {
     // Each step on its own: a failure is reported and the next step still runs.
     guarded([this] { unregisterHotkey(); });
     guarded([this] { session_.stop(); });
+    followIdle();
     emit statusChanged(true);
     guarded([this] { services_.keeper.programEnds(projects_, runningRecord(), storedSettings()); });
     for (const JournalRecord& record : std::exchange(heldRecords_, {}))
@@ -428,6 +438,7 @@ void TMainOVForm::updateMinuteSaves() {
 void TMainOVForm::loadSettings() {
     const StoredSettings stored = services_.keeper.loadSettings();
     settings_ = stored.settings;
+    services_.idle.configure(settings_.idleEnable, settings_.idleMinutes);
     std::vector<ScreenArea> screens;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -501,18 +512,68 @@ void TMainOVForm::projectSelectChange() {
 
 void TMainOVForm::StartStopExecute() {
     session_.toggle(selectedRow());
-    updateMinuteSaves();
-    emit statusChanged(false);
+    sessionCommandDone();
 }
 
 void TMainOVForm::GoBtnClick() {
     session_.switchTo(selectedRow());
-    updateMinuteSaves();
-    emit statusChanged(false);
+    sessionCommandDone();
 }
 
 void TMainOVForm::StopBtnClick() {
     session_.stop();
+    sessionCommandDone();
+}
+
+void TMainOVForm::sessionCommandDone() {
+    updateMinuteSaves();
+    followIdle();
+    emit statusChanged(false);
+}
+
+void TMainOVForm::followIdle() {
+    const std::string running = session_.logging() ? session_.sessionName() : std::string();
+    if (running == idleSession_) return;
+    idleSession_ = running;
+    if (running.empty())
+        services_.idle.sessionEnded();
+    else
+        services_.idle.sessionStarted();
+}
+
+namespace {
+QString shortTime(const Clock& clock, std::int64_t utc) {
+    const LocalDateTime local = clock.localAt(utc);
+    return QLocale().toString(QTime(local.hour, local.minute), QLocale::ShortFormat);
+}
+} // namespace
+
+void TMainOVForm::awayCameBack(const AwaySpan& span) {
+    if (!session_.logging() || canExit() || askingAboutAway_) return;
+    const std::string asked = session_.sessionName();
+    const std::int64_t minutes = std::max<std::int64_t>(1, (span.lengthMs() + 30'000) / 60'000);
+    const QString text =
+        QStringLiteral("You were away from %1 to %2 (%3 %4) while %5 was running.")
+            .arg(shortTime(services_.clock, span.fromUtc), shortTime(services_.clock, span.toUtc))
+            .arg(minutes)
+            .arg(minutes == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"),
+                 shown(projects_[static_cast<std::size_t>(session_.activeProject())].title));
+    services_.idle.pause();
+    askingAboutAway_ = true;
+    const AwayAnswer answer = services_.boxes.askAboutAway(text);
+    askingAboutAway_ = false;
+    // Kept when the program ends meanwhile, or the session asked about was stopped or switched.
+    if (!canExit() && session_.logging() && session_.sessionName() == asked) {
+        if (answer == AwayAnswer::RemoveAndGoOn) {
+            session_.leaveOut(span.fromMs, span.toMs);
+            tableChanged();
+        } else if (answer == AwayAnswer::RemoveAndStop) {
+            session_.stopAt(span.fromMs, span.fromUtc);
+        }
+    }
+    if (canExit()) return;
+    followIdle();
+    services_.idle.resume();
     updateMinuteSaves();
     emit statusChanged(false);
 }

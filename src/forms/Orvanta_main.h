@@ -2,6 +2,7 @@
 // The main window: the tool buttons and the running clock along the top, the two info lines, the
 // project list and the status line. It owns the project table and the logging session.
 
+#include "model/away_watch.h"
 #include "model/command_output.h"
 #include "model/history.h"
 #include "model/logging_session.h"
@@ -28,6 +29,7 @@ namespace orvanta {
 class DesktopOpener;
 class GlobalHotkey;
 class HistoryWindow;
+class IdleMonitor;
 class MessageBoxes;
 class TConfigForm;
 class TnewProjectDlg;
@@ -44,6 +46,7 @@ struct MainServices {
     TrayIcon& tray;
     GlobalHotkey& hotkey;
     WindowSystem& windows;
+    IdleMonitor& idle; // time away from the desk during a session
 };
 
 // Where the end of the program comes from. From outside (a signal, the session manager), nobody should
@@ -86,6 +89,9 @@ public:
     void projectSelectChange();
     void updateInfoLabels() override;
     void Timer1Timer(); // the one-second tick
+    // The user came back to a running session after the span away: asked whether to keep it, to remove
+    // it from the session, or to remove it and end the session where it began.
+    void awayCameBack(const AwaySpan& span);
     // The minute save: the data file as an orderly end would write it now, the running seconds booked.
     // A failure is reported once per cause and tried again at the next change, the next minute and the end.
     void minuteSaveTimer();
@@ -214,6 +220,11 @@ private:
     // The running session's record as a stop now would leave it; none without a session.
     std::optional<RecordOverride> runningRecord() const;
     void updateMinuteSaves();
+    // After a session started, stopped or switched: the minute saves, the watch for time away and the
+    // status follow.
+    void sessionCommandDone();
+    // The watch for time away follows the running session, a new one from its start.
+    void followIdle();
     // Out of the way: hidden, or minimised where no notification area could bring the window back.
     void putAway();
     // Un-minimised, on the user's workspace, shown and raised; activated when `activate`.
@@ -239,6 +250,8 @@ private:
     // notices go to standard error.
     bool toStandardError_ = false;
     bool hotkeyRegistered = false;
+    std::string idleSession_; // the session the watch for time away follows; empty for none
+    bool askingAboutAway_ = false;
     std::unique_ptr<TnewProjectDlg> newProjectDlg_;
     std::unique_ptr<TConfigForm> configForm_;
     std::unique_ptr<HistoryWindow> historyWindow_;

@@ -2,9 +2,18 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 namespace orvanta {
+
+namespace {
+void centre(QWidget& box) {
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
+}
+} // namespace
 
 int QtMessageBoxes::run(int icon, const QString& caption, const QString& text, int buttons,
                         int defaultButton) {
@@ -14,9 +23,7 @@ int QtMessageBoxes::run(int icon, const QString& caption, const QString& text, i
     box.setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
     box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
     if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
-    box.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        box.move(screen->availableGeometry().center() - box.rect().center());
+    centre(box);
     return box.exec();
 }
 
@@ -31,6 +38,31 @@ bool QtMessageBoxes::confirm(const QString& text) {
 
 void QtMessageBoxes::showError(const QString& text) {
     run(QMessageBox::Critical, QStringLiteral("Orvanta"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+AwayAnswer QtMessageBoxes::askAboutAway(const QString& text) {
+    // Of its own, over everything: the user has just come back and may be in any other program.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvanta"), text, QMessageBox::NoButton, nullptr,
+                    Qt::Dialog | Qt::WindowStaysOnTopHint);
+    box.setObjectName(QStringLiteral("AwayQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton* keep = box.addButton(QStringLiteral("Keep the time"), QMessageBox::AcceptRole);
+    QPushButton* goOn = box.addButton(QStringLiteral("Remove it and go on"), QMessageBox::DestructiveRole);
+    QPushButton* stop = box.addButton(QStringLiteral("Remove it and stop"), QMessageBox::DestructiveRole);
+    keep->setObjectName(QStringLiteral("KeepButton"));
+    goOn->setObjectName(QStringLiteral("GoOnButton"));
+    stop->setObjectName(QStringLiteral("StopButton"));
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    centre(box);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    if (box.clickedButton() == goOn) return AwayAnswer::RemoveAndGoOn;
+    if (box.clickedButton() == stop) return AwayAnswer::RemoveAndStop;
+    return AwayAnswer::Keep;
 }
 
 } // namespace orvanta

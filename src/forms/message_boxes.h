@@ -7,6 +7,9 @@ class QWidget;
 
 namespace orvanta {
 
+// The answers to the question about time away from the desk.
+enum class AwayAnswer { Keep, RemoveAndGoOn, RemoveAndStop };
+
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
@@ -17,6 +20,10 @@ public:
     virtual bool confirm(const QString& text) = 0;
     // The error box: caption "Orvanta", error icon, one OK button. The text is shown as given.
     virtual void showError(const QString& text) = 0;
+    // The question about time away: caption "Orvanta", no icon, the buttons "Keep the time" (the
+    // default), "Remove it and go on" and "Remove it and stop", over every other window. Esc, the close
+    // box and an end of the program keep the time.
+    virtual AwayAnswer askAboutAway(const QString& text) = 0;
 };
 
 // QMessageBox, every text as plain text, centred on the screen. The boxes hold up the main window
@@ -27,6 +34,7 @@ public:
     void showMessage(const QString& text) override;
     bool confirm(const QString& text) override;
     void showError(const QString& text) override;
+    AwayAnswer askAboutAway(const QString& text) override;
 
 private:
     int run(int icon, const QString& caption, const QString& text, int buttons, int defaultButton);

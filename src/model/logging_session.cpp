@@ -72,9 +72,15 @@ void LoggingSession::start(int row) {
 }
 
 void LoggingSession::stop() {
+    stopAt(clock_.monotonicMs(), clock_.utcNow());
+}
+
+void LoggingSession::stopAt(std::int64_t atMs, std::int64_t atUtc) {
     if (!logging_) return;
     view_.cancelTick();
-    elapsed_ = secondsSoFar();
+    const std::int64_t seconds = std::max<std::int64_t>(0, atMs - startMs_) / 1000;
+    elapsed_ =
+        static_cast<std::int32_t>(std::min<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::max()));
     showElapsed();
     view_.setGoEnabled(true);
     view_.setStopEnabled(false);
@@ -84,7 +90,8 @@ void LoggingSession::stop() {
     active.used = saturatingAdd(active.used, elapsed_);
     active.sessions = saturatingAdd(active.sessions, 1);
     view_.setRowActive(activeProject_, false);
-    view_.setStatusText("Stopped at " + dateTimeText(texts_, clock_.now()));
+    const bool now = atUtc >= clock_.utcNow();
+    view_.setStatusText("Stopped at " + dateTimeText(texts_, now ? clock_.now() : clock_.localAt(atUtc)));
     logging_ = false;
     view_.updateInfoLabels();
     view_.setClockColours(false);
@@ -92,9 +99,18 @@ void LoggingSession::stop() {
     view_.tableChanged();
     // After the save: a crash before this line leaves a session that the next start closes with the
     // seconds the save booked.
-    const Instant end = clock_.instantAt(std::max(startInstant_.utc, clock_.utcNow()));
+    const Instant end = clock_.instantAt(std::max(startInstant_.utc, atUtc));
     view_.keep({nextRecordTime(), RecordKind::End, sessionName_, startInstant_, end, active.used - before,
                 std::nullopt, active.title});
+}
+
+void LoggingSession::leaveOut(std::int64_t fromMs, std::int64_t toMs) {
+    if (!logging_) return;
+    const std::int64_t from = std::max(fromMs, startMs_);
+    const std::int64_t to = std::min(toMs, clock_.monotonicMs());
+    if (to <= from) return;
+    startMs_ += to - from;
+    tick();
 }
 
 std::int64_t LoggingSession::nextRecordTime() {

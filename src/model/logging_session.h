@@ -45,6 +45,12 @@ public:
     void switchTo(int row);
     // Stops the running session and books its seconds to its project; nothing without one.
     void stop();
+    // Stops the running session as a stop at an earlier moment would have: `atMs` on the monotonic clock,
+    // `atUtc` on the wall clock. The seconds after it are not booked.
+    void stopAt(std::int64_t atMs, std::int64_t atUtc);
+    // The span [fromMs, toMs) of the monotonic clock is not counted: the running session's seconds lose
+    // the part of it that lies within the session. Its start and its journal base stay.
+    void leaveOut(std::int64_t fromMs, std::int64_t toMs);
     // Stops a running session, or starts one on `row`.
     void toggle(int row);
     // The clock shows the seconds of the session so far; the next tick is aimed at the next whole second.

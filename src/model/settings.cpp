@@ -4,6 +4,7 @@
 #include "model/file_kit.h"
 #include "model/int_conversion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr const char* hotkeySection = "Hotkey";
 constexpr const char* mainSection = "Main";
+constexpr const char* idleSection = "Idle";
 
 std::int32_t readInteger(const Profile& profile, const char* section, const char* key,
                          std::int32_t fallback) {
@@ -52,6 +54,10 @@ StoredSettings readSettings(const Profile& profile) {
     v.settings.hotkeyEnable = readBool(profile, hotkeySection, "Enable", defaults.settings.hotkeyEnable);
     v.settings.displayFormOnLoad =
         readBool(profile, mainSection, "DisplayFormOnLoad", defaults.settings.displayFormOnLoad);
+    v.settings.idleEnable = readBool(profile, idleSection, "Enable", defaults.settings.idleEnable);
+    v.settings.idleMinutes =
+        std::clamp(readInteger(profile, idleSection, "Minutes", defaults.settings.idleMinutes),
+                   idleMinutesMin, idleMinutesMax);
     v.top = readInteger(profile, mainSection, "Top", defaults.top);
     v.left = readInteger(profile, mainSection, "Left", defaults.left);
     v.selected = readInteger(profile, mainSection, "selected", defaults.selected);
@@ -66,6 +72,12 @@ void writeSettings(Profile& profile, const StoredSettings& v) {
     writeInteger(profile, mainSection, "Top", v.top);
     writeInteger(profile, mainSection, "Left", v.left);
     writeInteger(profile, mainSection, "selected", v.selected);
+    const Settings defaults = StoredSettings{}.settings;
+    if (profile.readString(idleSection, "Enable") || profile.readString(idleSection, "Minutes") ||
+        v.settings.idleEnable != defaults.idleEnable || v.settings.idleMinutes != defaults.idleMinutes) {
+        writeBool(profile, idleSection, "Enable", v.settings.idleEnable);
+        writeInteger(profile, idleSection, "Minutes", v.settings.idleMinutes);
+    }
 }
 
 StoredSettings loadSettingsFile(const std::string& path) {

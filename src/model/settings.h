@@ -1,6 +1,6 @@
 #pragma once
 // The settings and the settings file "ovconf": the hotkey, whether the main window shows at start,
-// the main window's position and the selected row.
+// whether to ask about idle time and after how long, the main window's position and the selected row.
 
 #include "model/profile.h"
 #include "model/safe_save.h"
@@ -11,19 +11,24 @@
 
 namespace orvanta {
 
-// The four settings variables; 0 and false until the file is loaded.
+// The settings variables; 0 and false until the file is loaded.
 struct Settings {
     std::int32_t hotkeyKey = 0;    // virtual-key code: 0x30-0x39 digits, 0x41-0x5A letters, 0x70-0x7B F1-F12
     std::int32_t hotkeyShifts = 0; // 1 Alt, 2 Ctrl, 4 Shift; other bits kept as read
     bool hotkeyEnable = false;
     bool displayFormOnLoad = false;
+    bool idleEnable = false;      // ask about time away from the desk during a session
+    std::int32_t idleMinutes = 0; // after this many minutes away, idleMinutesMin to idleMinutesMax
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
+inline constexpr std::int32_t idleMinutesMin = 1;
+inline constexpr std::int32_t idleMinutesMax = 240;
+
 // Everything the settings file holds, with the defaults of a missing file.
 struct StoredSettings {
-    Settings settings{84, 5, true, true};
+    Settings settings{84, 5, true, true, true, 15};
     std::int32_t top = 20;
     std::int32_t left = 20;
     std::int32_t selected = -1; // the project list's selected row; -1 for none
@@ -31,9 +36,12 @@ struct StoredSettings {
     friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
 };
 
-// Reads the seven keys; a missing or unreadable value gives the key's default.
+// Reads the keys; a missing or unreadable value gives the key's default, and minutes beyond their range
+// the nearest end of it.
 StoredSettings readSettings(const Profile& profile);
-// The seven writes, in the order that gives a new file "[Hotkey]" before "[Main]".
+// The writes, in the order that gives a new file "[Hotkey]" before "[Main]" before "[Idle]". The two keys
+// of "[Idle]" are written once the file has either or either differs from its default, so a file of a
+// user who never changed them stays as it was.
 void writeSettings(Profile& profile, const StoredSettings& values);
 
 // The settings file's values; a missing or unreadable file gives the defaults. Never fails.
@@ -45,7 +53,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads the file as it is on disk now, applies the seven writes, and replaces the file whole. On
+// Reads the file as it is on disk now, applies the writes, and replaces the file whole. On
 // failure the old file stays as it was and SettingsWriteError is raised.
 void saveSettingsFile(const std::string& path, const StoredSettings& values, const WriteFn& write = {});
 

@@ -5,6 +5,8 @@
 #include "forms/message_boxes.h"
 #include "shell/desktop_opener.h"
 #include "shell/global_hotkey.h"
+#include "shell/idle_desktop.h"
+#include "shell/idle_monitor.h"
 #include "shell/tray_icon.h"
 #include "shell/window_system.h"
 #include "support/test_clock.h"
@@ -24,6 +26,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace orvanta::test {
 
@@ -46,10 +49,56 @@ public:
         errors.push_back(text);
         shown.push_back(text);
     }
+    // Answered from a queue (Keep when it is empty), after `whileAsking` ran, if set.
+    AwayAnswer askAboutAway(const QString& text) override {
+        awayQuestions.push_back(text);
+        shown.push_back(text);
+        if (whileAsking) std::exchange(whileAsking, {})();
+        if (awayAnswers.empty()) return AwayAnswer::Keep;
+        const AwayAnswer answer = awayAnswers.front();
+        awayAnswers.pop_front();
+        return answer;
+    }
 
-    std::vector<QString> messages, confirmations, errors;
+    std::vector<QString> messages, confirmations, errors, awayQuestions;
     std::vector<QString> shown; // every box, in order
     std::deque<bool> answers;
+    std::deque<AwayAnswer> awayAnswers;
+    std::function<void()> whileAsking; // what happens while the next question about time away is open
+};
+
+// A desktop whose idle time, locks and sleeps the test sets; it counts what the program asks of it.
+class FakeIdleDesktop : public IdleDesktop {
+public:
+    std::unique_ptr<IdleSource> openSource(QString& why) override {
+        ++opened;
+        if (!available) {
+            why = QStringLiteral("No source of idle time answers on this desktop.");
+            return nullptr;
+        }
+        return std::make_unique<Source>(*this);
+    }
+    void listen(bool on) override {
+        listening = on;
+        ++listens;
+    }
+    void lock(bool locked) { emit lockChanged(locked); }
+    void sleep(bool asleep) { emit sleepChanged(asleep); }
+
+    bool available = true;
+    std::optional<std::int64_t> idle = 0; // what the source answers
+    int opened = 0, listens = 0, readings = 0;
+    bool listening = false;
+
+private:
+    struct Source : IdleSource {
+        explicit Source(FakeIdleDesktop& desktop) : desktop(desktop) {}
+        std::optional<std::int64_t> idleMs() override {
+            ++desktop.readings;
+            return desktop.idle;
+        }
+        FakeIdleDesktop& desktop;
+    };
 };
 
 class FakeOpener : public DesktopOpener {
@@ -184,7 +233,9 @@ struct WindowFixture {
     FakeTray tray;
     FakeHotkey hotkey;
     FakeWindowSystem windows;
+    FakeIdleDesktop idleDesktop;
     std::unique_ptr<DataKeeper> keeper;
+    std::unique_ptr<IdleMonitor> idle;
     std::unique_ptr<TMainOVForm> window;
 
     std::string folder() const { return dir / "orvanta"; }
@@ -196,8 +247,9 @@ struct WindowFixture {
     TMainOVForm& make(WriteFn dataWrite = {}) {
         window.reset();
         keeper = std::make_unique<DataKeeper>(dir.path(), std::move(dataWrite));
+        idle = std::make_unique<IdleMonitor>(idleDesktop, clock);
         window = std::make_unique<TMainOVForm>(
-            MainServices{*keeper, clock, texts, boxes, opener, tray, hotkey, windows});
+            MainServices{*keeper, clock, texts, boxes, opener, tray, hotkey, windows, *idle});
         return *window;
     }
 

@@ -275,7 +275,8 @@ TEST_F(StartupTest, EndWhileTheDeleteConfirmationIsOpen) {
     test::writeFile(dataFile(), twoProjects);
     test::writeFile(configFile(), "[Main]\r\nselected=1\r\n");
     DataKeeper keeper(dir.path());
-    TMainOVForm w({keeper, clock, texts, realBoxes, opener, tray, hotkey, windows});
+    IdleMonitor idleMonitor(idleDesktop, clock);
+    TMainOVForm w({keeper, clock, texts, realBoxes, opener, tray, hotkey, windows, idleMonitor});
     w.FormCreate();
     test::whenModalOpens([&](QWidget&) { w.endProgram(EndRequest::Signal); });
     w.deleteBtnClick();

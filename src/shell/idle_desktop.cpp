@@ -1,0 +1,148 @@
+#include "shell/idle_desktop.h"
+
+#include "shell/x11_idle_time.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+namespace orvanta {
+
+namespace {
+
+// A desktop service that does not answer within this time is taken as absent.
+constexpr int callTimeoutMs = 500;
+
+constexpr const char* mutterService = "org.gnome.Mutter.IdleMonitor";
+constexpr const char* mutterPath = "/org/gnome/Mutter/IdleMonitor/Core";
+constexpr const char* screenSaverService = "org.freedesktop.ScreenSaver";
+constexpr const char* screenSaverPath = "/org/freedesktop/ScreenSaver";
+constexpr const char* gnomeScreenSaverService = "org.gnome.ScreenSaver";
+constexpr const char* gnomeScreenSaverPath = "/org/gnome/ScreenSaver";
+constexpr const char* loginService = "org.freedesktop.login1";
+constexpr const char* loginPath = "/org/freedesktop/login1";
+constexpr const char* loginManager = "org.freedesktop.login1.Manager";
+constexpr const char* loginSession = "org.freedesktop.login1.Session";
+constexpr const char* properties = "org.freedesktop.DBus.Properties";
+
+QString text(const char* latin1) {
+    return QString::fromLatin1(latin1);
+}
+
+// One call, without starting a service that is not running; its answer, or an error message.
+QDBusMessage call(QDBusConnection bus, const char* service, const QString& path, const char* interface,
+                  const char* method, const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(text(service), path, text(interface), text(method));
+    message.setAutoStartService(false);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, callTimeoutMs);
+}
+
+// The first answer of a call as a number of milliseconds, if it is one of `signature`.
+std::optional<std::int64_t> millisecondsOf(const QDBusMessage& answer, const char* signature) {
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.signature() != QLatin1String(signature))
+        return std::nullopt;
+    return answer.arguments().constFirst().toLongLong();
+}
+
+// GNOME's idle monitor: GetIdletime, in milliseconds.
+class MutterIdleTime : public IdleSource {
+public:
+    std::optional<std::int64_t> idleMs() override {
+        return millisecondsOf(call(QDBusConnection::sessionBus(), mutterService, text(mutterPath),
+                                   mutterService, "GetIdletime"),
+                              "t");
+    }
+};
+
+// The freedesktop screen saver's GetSessionIdleTime, as KDE answers it: in milliseconds.
+class ScreenSaverIdleTime : public IdleSource {
+public:
+    std::optional<std::int64_t> idleMs() override {
+        return millisecondsOf(call(QDBusConnection::sessionBus(), screenSaverService, text(screenSaverPath),
+                                   screenSaverService, "GetSessionIdleTime"),
+                              "u");
+    }
+};
+
+template <typename Source> std::unique_ptr<IdleSource> answering() {
+    auto source = std::make_unique<Source>();
+    if (!source->idleMs()) return nullptr;
+    return source;
+}
+
+} // namespace
+
+std::unique_ptr<IdleSource> SystemIdleDesktop::openSource(QString& why) {
+    if (auto x11 = X11IdleTime::open()) return x11;
+    if (QDBusConnection::sessionBus().isConnected()) {
+        if (auto mutter = answering<MutterIdleTime>()) return mutter;
+        if (auto screenSaver = answering<ScreenSaverIdleTime>()) return screenSaver;
+    }
+    why = QStringLiteral("No source of idle time answers on this desktop.");
+    return nullptr;
+}
+
+QString SystemIdleDesktop::loginSessionPath() {
+    if (sessionPath_) return *sessionPath_;
+    sessionPath_ = QString();
+    const QByteArray id = qgetenv("XDG_SESSION_ID");
+    const QDBusMessage answer =
+        call(QDBusConnection::systemBus(), loginService, text(loginPath), loginManager, "GetSession",
+             {id.isEmpty() ? QStringLiteral("auto") : QString::fromLocal8Bit(id)});
+    if (answer.type() == QDBusMessage::ReplyMessage && answer.signature() == QLatin1String("o"))
+        sessionPath_ = answer.arguments().constFirst().value<QDBusObjectPath>().path();
+    return *sessionPath_;
+}
+
+void SystemIdleDesktop::listen(bool on) {
+    if (on == listening_) return;
+    listening_ = on;
+    QDBusConnection session = QDBusConnection::sessionBus();
+    QDBusConnection system = QDBusConnection::systemBus();
+    // Connected and disconnected alike, so that the match rules go with the session.
+    const auto each = [&](auto&& link) {
+        if (session.isConnected()) {
+            link(session, screenSaverService, text(screenSaverPath), screenSaverService, "ActiveChanged",
+                 SLOT(screenSaverActive(bool)));
+            link(session, gnomeScreenSaverService, text(gnomeScreenSaverPath), gnomeScreenSaverService,
+                 "ActiveChanged", SLOT(screenSaverActive(bool)));
+        }
+        if (system.isConnected()) {
+            link(system, loginService, text(loginPath), loginManager, "PrepareForSleep",
+                 SLOT(prepareForSleep(bool)));
+            const QString path = loginSessionPath();
+            if (!path.isEmpty())
+                link(system, loginService, path, properties, "PropertiesChanged",
+                     SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+        }
+    };
+    if (on)
+        each([this](QDBusConnection& bus, const char* service, const QString& path, const char* interface,
+                    const char* name, const char* slot) {
+            bus.connect(text(service), path, text(interface), text(name), this, slot);
+        });
+    else
+        each([this](QDBusConnection& bus, const char* service, const QString& path, const char* interface,
+                    const char* name, const char* slot) {
+            bus.disconnect(text(service), path, text(interface), text(name), this, slot);
+        });
+}
+
+void SystemIdleDesktop::screenSaverActive(bool active) {
+    emit lockChanged(active);
+}
+
+void SystemIdleDesktop::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                                 const QStringList&) {
+    if (interface != QLatin1String(loginSession)) return;
+    const auto hint = changed.find(QStringLiteral("LockedHint"));
+    if (hint != changed.end()) emit lockChanged(hint->toBool());
+}
+
+void SystemIdleDesktop::prepareForSleep(bool start) {
+    emit sleepChanged(start);
+}
+
+} // namespace orvanta

@@ -1,0 +1,58 @@
+#pragma once
+// What the desktop tells about the user being away: how long since their last input, a locked screen,
+// and the machine going to sleep and waking.
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+// One way to read the user's idle time.
+class IdleSource {
+public:
+    virtual ~IdleSource() = default;
+    // Milliseconds since the user's last input; none when the source does not answer.
+    virtual std::optional<std::int64_t> idleMs() = 0;
+};
+
+class IdleDesktop : public QObject {
+    Q_OBJECT
+public:
+    // The first source of idle time that answers; none, with the reason in one line in `why`.
+    virtual std::unique_ptr<IdleSource> openSource(QString& why) = 0;
+    // Whether news of locks and sleeps is wanted (while a session runs).
+    virtual void listen(bool on) = 0;
+
+signals:
+    void lockChanged(bool locked);
+    void sleepChanged(bool asleep); // true as the machine goes to sleep, false once it woke
+};
+
+// The desktop this program runs on: the X server's screen-saver extension on X11; else GNOME's idle
+// monitor or the freedesktop screen saver on the session bus. Locks come from the screen savers on the
+// session bus and from logind's LockedHint, sleeps from logind's PrepareForSleep on the system bus.
+// Nothing of these is reached before the first call.
+class SystemIdleDesktop : public IdleDesktop {
+    Q_OBJECT
+public:
+    std::unique_ptr<IdleSource> openSource(QString& why) override;
+    void listen(bool on) override;
+
+private slots:
+    void screenSaverActive(bool active);
+    void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&);
+    void prepareForSleep(bool start);
+
+private:
+    // logind's object of this login session; empty when there is none.
+    QString loginSessionPath();
+
+    bool listening_ = false;
+    std::optional<QString> sessionPath_;
+};
+
+} // namespace orvanta

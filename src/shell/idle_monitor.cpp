@@ -1,0 +1,130 @@
+#include "shell/idle_monitor.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace orvanta {
+
+namespace {
+constexpr std::int64_t minuteMs = 60'000;
+}
+
+IdleMonitor::IdleMonitor(IdleDesktop& desktop, const Clock& clock)
+    : desktop_(desktop), watch_(clock, minuteMs) {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::CoarseTimer);
+    connect(&timer_, &QTimer::timeout, this, &IdleMonitor::readNow);
+    connect(&desktop_, &IdleDesktop::lockChanged, this, &IdleMonitor::lockChanged);
+    connect(&desktop_, &IdleDesktop::sleepChanged, this, &IdleMonitor::sleepChanged);
+}
+
+void IdleMonitor::configure(bool enabled, std::int32_t minutes) {
+    watch_.setThreshold(std::int64_t{minutes} * minuteMs);
+    if (enabled == enabled_) {
+        if (enabled_ && session_ && !paused_) readNow();
+        return;
+    }
+    if (session_ && !paused_) stop();
+    enabled_ = enabled;
+    if (!enabled_) source_.reset();
+    if (session_ && !paused_) start();
+}
+
+QString IdleMonitor::unavailable() {
+    return openSource() ? QString() : why_;
+}
+
+bool IdleMonitor::openSource() {
+    if (!source_) source_ = desktop_.openSource(why_);
+    return source_ != nullptr;
+}
+
+void IdleMonitor::sessionStarted() {
+    if (session_) sessionEnded();
+    session_ = true;
+    if (!paused_) start();
+}
+
+void IdleMonitor::sessionEnded() {
+    if (!session_) return;
+    if (!paused_) stop();
+    session_ = false;
+}
+
+void IdleMonitor::pause() {
+    if (paused_) return;
+    if (session_) stop();
+    paused_ = true;
+}
+
+void IdleMonitor::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    if (session_) start();
+}
+
+void IdleMonitor::start() {
+    if (!enabled_) return;
+    openSource();
+    desktop_.listen(true);
+    watch_.sessionStarted();
+    readNow();
+}
+
+void IdleMonitor::stop() {
+    if (!enabled_) return;
+    timer_.stop();
+    watch_.sessionEnded();
+    desktop_.listen(false);
+}
+
+std::optional<std::int64_t> IdleMonitor::readIdle() {
+    return source_ ? source_->idleMs() : std::nullopt;
+}
+
+void IdleMonitor::readNow() {
+    if (!watch_.watching()) return;
+    const std::optional<std::int64_t> idle = readIdle();
+    if (idle) report(watch_.reading(*idle));
+    schedule(idle.has_value());
+}
+
+void IdleMonitor::schedule(bool answered) {
+    // Without a source, only locks and sleeps are heard; a source that did not answer is asked again in
+    // a minute.
+    std::optional<std::int64_t> next = watch_.nextReadingMs();
+    if (!source_) next.reset();
+    if (next && !answered) next = minuteMs;
+    if (next)
+        timer_.start(static_cast<int>(std::min<std::int64_t>(*next, INT32_MAX)));
+    else
+        timer_.stop();
+}
+
+void IdleMonitor::report(const std::optional<AwaySpan>& span) {
+    if (span) emit cameBack(*span);
+}
+
+void IdleMonitor::lockChanged(bool locked) {
+    if (!watch_.watching()) return;
+    if (locked)
+        watch_.locked(readIdle());
+    else
+        report(watch_.unlocked());
+    schedule();
+}
+
+void IdleMonitor::sleepChanged(bool asleep) {
+    if (!watch_.watching()) return;
+    if (asleep) {
+        watch_.sleeping(readIdle());
+        timer_.stop();
+        return;
+    }
+    watch_.resumed();
+    // Without a source, the user who woke the machine is taken to be back.
+    if (!source_) report(watch_.reading(0));
+    readNow();
+}
+
+} // namespace orvanta
