@@ -28,6 +28,8 @@ public:
     // While the user is asked, nothing more is watched; afterwards watching goes on from now.
     void pause();
     void resume();
+    // Reads the desktop's idle time now, as the watch's timer does when it is due.
+    void readNow();
 
 signals:
     void cameBack(const orvanta::AwaySpan& span);
@@ -35,7 +37,6 @@ signals:
 private:
     bool openSource();
     std::optional<std::int64_t> readIdle();
-    void readNow();
     void schedule(bool answered = true);
     void report(const std::optional<AwaySpan>& span);
     void lockChanged(bool locked);

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@ namespace orvanta {
 
 void PrintTo(const Settings& s, std::ostream* os) {
     *os << "{Key " << s.hotkeyKey << ", Shifts " << s.hotkeyShifts << ", Enable " << s.hotkeyEnable
-        << ", Display " << s.displayFormOnLoad << "}";
+        << ", Display " << s.displayFormOnLoad << ", Idle " << s.idleEnable << " " << s.idleMinutes << "}";
 }
 
 namespace {
@@ -75,7 +77,10 @@ TEST_P(SettingsDialog, EditsTheSettingsOnlyOnOk) {
     w.Configuration1Click();
     EXPECT_EQ(opened, c.onOpening);
     EXPECT_EQ(placedAt, w.pos() + QPoint(10, 10));
-    EXPECT_EQ(w.settings(), c.after);
+    Settings after = c.after; // the idle setting, untouched here, keeps its defaults
+    after.idleEnable = true;
+    after.idleMinutes = 15;
+    EXPECT_EQ(w.settings(), after);
     EXPECT_EQ(hotkey.calls, c.callsAfterOpening);
 
     w.hide(); // also hidden, the dialog opens beside the window's place
@@ -188,8 +193,8 @@ TEST_F(SettingsDialogTest, Layout) {
     TMainOVForm& w = start(nullptr);
     TConfigForm& d = *w.configForm();
     EXPECT_EQ(d.windowTitle(), "Orvanta settings");
-    EXPECT_EQ(d.minimumSize(), QSize(282, 160));
-    EXPECT_EQ(d.maximumSize(), QSize(282, 160));
+    EXPECT_EQ(d.minimumSize(), QSize(282, 208));
+    EXPECT_EQ(d.maximumSize(), QSize(282, 208));
     struct Place {
         QWidget* widget;
         QRect rect;
@@ -201,7 +206,9 @@ TEST_F(SettingsDialogTest, Layout) {
           Place{d.ShiftChk, {112, 72, 65, 17}, "Shift key"},
           Place{d.EnableHKChk, {8, 72, 97, 17}, "Enable hotkey"}, Place{d.VKSelect, {8, 24, 89, 21}, ""},
           Place{d.OKBtn, {200, 24, 73, 25}, "OK"}, Place{d.CancelBtn, {200, 56, 73, 25}, "Cancel"},
-          Place{d.startStateChk, {8, 128, 257, 25}, "Display main dialog when Orvanta is loaded?"}}) {
+          Place{d.startStateChk, {8, 128, 257, 25}, "Display main dialog when Orvanta is loaded?"},
+          Place{d.IdleChk, {8, 160, 153, 21}, "Ask about idle time after"},
+          Place{d.IdleMinutes, {164, 160, 53, 21}, ""}, Place{d.IdleMinutesLbl, {222, 160, 52, 21}, ""}}) {
         EXPECT_EQ(p.widget->geometry(), p.rect) << p.text;
         if (auto* b = qobject_cast<QAbstractButton*>(p.widget)) {
             EXPECT_EQ(b->text(), p.text);
@@ -210,6 +217,9 @@ TEST_F(SettingsDialogTest, Layout) {
     for (QCheckBox* inGroup : {d.AltChk, d.CtrlChk, d.ShiftChk, d.EnableHKChk})
         EXPECT_EQ(inGroup->parentWidget(), d.GroupBox1);
     EXPECT_EQ(d.VKSelect->parentWidget(), d.GroupBox1);
+    EXPECT_EQ(d.IdleMinutesLbl->text(), "minutes");
+    EXPECT_EQ(d.IdleMinutes->minimum(), 1);
+    EXPECT_EQ(d.IdleMinutes->maximum(), 240);
     EXPECT_TRUE(d.OKBtn->isDefault());
     ASSERT_EQ(d.VKSelect->count(), 48);
     QStringList keys;
@@ -263,6 +273,106 @@ TEST_F(SettingsDialogTest, ConfirmedSettingsAreWrittenEvenWhenStartUpDidNotReadT
     v.FormDestroy();
     EXPECT_NE(test::readFile(f.configFile()).find("DisplayFormOnLoad=0"), std::string::npos);
 }
+
+// The idle row: what it shows on opening, whether the desktop was asked, and what OK leaves in the
+// settings and in ovconf.
+struct IdleCase {
+    const char* name;
+    const char* idleSection; // the stored [Idle] keys, "" for none
+    bool available;          // whether a source of idle time answers
+    bool tickedOnOpening, usableOnOpening;
+    int minutesOnOpening;
+    std::function<void(TConfigForm&)> change;
+    bool enableAfter;
+    int minutesAfter;
+    const char* idleSectionAfter; // in ovconf after OK; nullptr: no [Idle] section
+    int sourcesOpened;            // times the desktop was asked for a source
+};
+
+class IdleSetting : public ::testing::TestWithParam<IdleCase>, public test::WindowFixture {};
+
+TEST_P(IdleSetting, ShowsAndKeepsTheChoice) {
+    const IdleCase& c = GetParam();
+    idleDesktop.available = c.available;
+    TMainOVForm& w = start("A\r\n0 0 0\r\n", (std::string("[Main]\r\nTop=50\r\nLeft=60\r\n") +
+                                              (*c.idleSection ? "[Idle]\r\n" : "") + c.idleSection)
+                                                 .c_str());
+    bool ticked = false, usable = false, reasonShown = false;
+    int minutes = 0;
+    QString reason;
+    test::whenModalOpens([&](QWidget& d) {
+        auto& dialog = static_cast<TConfigForm&>(d);
+        ticked = dialog.IdleChk->isChecked();
+        usable = dialog.IdleChk->isEnabled() && dialog.IdleMinutes->isEnabled();
+        reasonShown = dialog.IdleReason->isVisibleTo(&dialog);
+        reason = dialog.IdleReason->text();
+        minutes = dialog.IdleMinutes->value();
+        if (c.change) c.change(dialog);
+        test::closeDialog(dialog, Close::Ok);
+    });
+    w.Configuration1Click();
+    EXPECT_EQ(ticked, c.tickedOnOpening);
+    EXPECT_EQ(usable, c.usableOnOpening);
+    EXPECT_EQ(reasonShown, !c.usableOnOpening);
+    if (!c.usableOnOpening) EXPECT_EQ(reason, "No source of idle time answers on this desktop.");
+    EXPECT_EQ(minutes, c.minutesOnOpening);
+    EXPECT_EQ(w.settings().idleEnable, c.enableAfter);
+    EXPECT_EQ(w.settings().idleMinutes, c.minutesAfter);
+    EXPECT_EQ(idleDesktop.opened, c.sourcesOpened);
+    const std::string config = test::readFile(configFile());
+    const std::size_t idle = config.find("[Idle]\r\n");
+    if (!c.idleSectionAfter) {
+        EXPECT_EQ(idle, std::string::npos) << config;
+    } else {
+        ASSERT_NE(idle, std::string::npos) << config;
+        const std::size_t next = config.find("\r\n[", idle);
+        EXPECT_EQ(config.substr(idle, next == std::string::npos ? std::string::npos : next + 2 - idle),
+                  c.idleSectionAfter);
+    }
+}
+
+void setMinutes(TConfigForm& d, int minutes) {
+    d.IdleMinutes->setValue(minutes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Idle, IdleSetting,
+    ::testing::Values(
+        // A file that never had the section keeps none while nothing changes.
+        IdleCase{"DefaultsUntouched", "", true, true, true, 15, nullptr, true, 15, nullptr, 1},
+        IdleCase{"MinutesChanged", "", true, true, true, 15, [](TConfigForm& d) { setMinutes(d, 30); }, true,
+                 30, "[Idle]\r\nEnable=1\r\nMinutes=30\r\n", 1},
+        IdleCase{"SwitchedOff", "", true, true, true, 15, [](TConfigForm& d) { d.IdleChk->click(); }, false,
+                 15, "[Idle]\r\nEnable=0\r\nMinutes=15\r\n", 1},
+        IdleCase{"TypedMinutesStayWithinTheRange", "", true, true, true, 15,
+                 [](TConfigForm& d) {
+                     d.IdleMinutes->selectAll();
+                     QTest::keyClicks(d.IdleMinutes, "999");
+                     d.IdleMinutes->interpretText();
+                 },
+                 true, 99, "[Idle]\r\nEnable=1\r\nMinutes=99\r\n", 1},
+        // Off: the desktop is not asked until the box is ticked.
+        IdleCase{"OffIsShownWithoutAskingTheDesktop", "Enable=0\r\nMinutes=7\r\n", true, false, true, 7,
+                 nullptr, false, 7, "[Idle]\r\nEnable=0\r\nMinutes=7\r\n", 0},
+        IdleCase{"TickedOnWhereItWorks", "Enable=0\r\n", true, false, true, 15,
+                 [](TConfigForm& d) { d.IdleChk->click(); }, true, 15, "[Idle]\r\nEnable=1\r\nMinutes=15\r\n",
+                 1},
+        IdleCase{"TickedOnWhereNoSourceAnswers", "Enable=0\r\n", false, false, true, 15,
+                 [](TConfigForm& d) {
+                     d.IdleChk->click();
+                     EXPECT_FALSE(d.IdleChk->isChecked());
+                     EXPECT_FALSE(d.IdleChk->isEnabled());
+                     EXPECT_TRUE(d.IdleReason->isVisibleTo(&d));
+                 },
+                 false, 15, "[Idle]\r\nEnable=0\r\nMinutes=15\r\n", 1},
+        // On where nothing answers: shown disabled with the reason; the stored choice stays for a desktop
+        // where it works.
+        IdleCase{"OnWhereNoSourceAnswers", "Enable=1\r\nMinutes=20\r\n", false, false, false, 20, nullptr,
+                 true, 20, "[Idle]\r\nEnable=1\r\nMinutes=20\r\n", 1},
+        IdleCase{"UnknownKeysStay", "Minutes=5\r\nColour=blue\r\n", true, true, true, 5,
+                 [](TConfigForm& d) { setMinutes(d, 6); }, true, 6,
+                 "[Idle]\r\nMinutes=6\r\nColour=blue\r\nEnable=1\r\n", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orvanta

@@ -261,7 +261,7 @@ TEST_F(StartupTest, EndWhileTheSettingsDialogIsOpen) {
     });
     w.Configuration1Click();
     settleEnd();
-    EXPECT_EQ(w.settings(), (Settings{84, 5, true, true})); // nothing stored
+    EXPECT_EQ(w.settings(), (Settings{84, 5, true, true, true, 15})); // nothing stored
     EXPECT_EQ(hotkey.calls, std::vector<std::string>{"register 5 84"});
     w.FormDestroy();
     EXPECT_NE(readFile(configFile()).find("Shifts=5\r\n"), std::string::npos);

@@ -1,0 +1,223 @@
+// Time away from the desk during a session, on the main window: the question, each answer in ov.data
+// and the journal, and what happens around it. The desktop and the clock are the test's.
+
+#include "forms/forms_test_support.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using test::readFile;
+
+constexpr std::int64_t minute = 60'000;
+constexpr const char* twoProjects = "Report\r\n36000 600 2\r\nClient support\r\n0 0 0\r\n";
+// Idle on, 15 minutes (the defaults), the second row selected.
+constexpr const char* clientSelected = "[Main]\r\nselected=1\r\n";
+
+struct AwayTest : ::testing::Test, test::WindowFixture {
+    TMainOVForm& run(const char* config = clientSelected) {
+        TMainOVForm& w = start(twoProjects, config);
+        w.StartStopExecute(); // 09:00:00, on "Client support"
+        return w;
+    }
+    // The user works for `workMs`, leaves for `awayMs` (the watch reads the idle time just before the
+    // return) and comes back: the question, if any, is asked.
+    void workThenLeave(std::int64_t workMs, std::int64_t awayMs) {
+        clock.advance(workMs);
+        idleDesktop.idle = 0;
+        idle->readNow();
+        clock.advance(awayMs);
+        idleDesktop.idle = awayMs;
+        idle->readNow();
+        comeBack(1000);
+    }
+    void comeBack(std::int64_t afterMs) {
+        clock.advance(afterMs);
+        idleDesktop.idle = afterMs / 2; // an input since the last reading
+        idle->readNow();
+        QCoreApplication::processEvents(); // the question is asked once the reading is done
+    }
+    std::int32_t used() const { return window->projects()[1].used; }
+    // The used of "Client support" as ov.data holds it now.
+    std::string savedRecord() const {
+        const std::string data = readFile(dataFile());
+        return data.substr(data.find("Client support\r\n") + 16);
+    }
+    std::vector<Session> sessions() { return window->history().sessions(); }
+};
+
+TEST_F(AwayTest, TheQuestionNamesTheSpanAndTheProject) {
+    run();
+    workThenLeave(5 * minute, 35 * minute);
+    ASSERT_EQ(boxes.awayQuestions.size(), 1u);
+    const QString time = QLocale().toString(QTime(9, 5), QLocale::ShortFormat);
+    const QString back = QLocale().toString(QTime(9, 40), QLocale::ShortFormat);
+    EXPECT_EQ(boxes.awayQuestions[0],
+              QStringLiteral("You were away from %1 to %2 (35 minutes) while Client support was running.")
+                  .arg(time, back));
+}
+
+TEST_F(AwayTest, KeepTheTimeChangesNothing) {
+    TMainOVForm& w = run();
+    workThenLeave(5 * minute, 20 * minute);
+    ASSERT_EQ(boxes.awayQuestions.size(), 1u);
+    EXPECT_TRUE(w.session().logging());
+    clock.advance(10'000);
+    w.StopBtnClick();
+    EXPECT_EQ(used(), 25 * 60 + 1 + 10);
+    EXPECT_EQ(savedRecord(), "0 1511 1\r\n");
+    ASSERT_EQ(sessions().size(), 1u);
+    EXPECT_EQ(sessions()[0].seconds, 1511);
+}
+
+TEST_F(AwayTest, RemoveItAndGoOnLeavesTheSpanOutOfTheSession) {
+    TMainOVForm& w = run();
+    boxes.awayAnswers = {AwayAnswer::RemoveAndGoOn};
+    workThenLeave(5 * minute, 20 * minute); // the input back at 09:25:00.5, asked at 09:25:01
+    ASSERT_EQ(boxes.awayQuestions.size(), 1u);
+    ASSERT_TRUE(w.session().logging());
+    // Saved at once with the span left out: 5 minutes and half a second back.
+    EXPECT_EQ(savedRecord(), "0 300 1\r\n");
+    EXPECT_EQ(w.status().seconds, 300);
+    clock.advance(60'000);
+    w.StopBtnClick();
+    EXPECT_EQ(used(), 360);
+    ASSERT_EQ(sessions().size(), 1u);
+    const Session s = sessions()[0];
+    EXPECT_EQ(s.seconds, 360);
+    // The journal keeps the session's wall-clock span: it began at 09:00 and ended at 09:26:01.
+    EXPECT_EQ(s.end->utc - s.start.utc, 26 * 60 + 1);
+}
+
+TEST_F(AwayTest, RemoveItAndStopEndsTheSessionWhereTheUserLeft) {
+    TMainOVForm& w = run();
+    boxes.awayAnswers = {AwayAnswer::RemoveAndStop};
+    workThenLeave(5 * minute, 20 * minute);
+    EXPECT_FALSE(w.session().logging());
+    EXPECT_EQ(used(), 300);
+    EXPECT_EQ(savedRecord(), "0 300 1\r\n");
+    ASSERT_EQ(sessions().size(), 1u);
+    EXPECT_EQ(sessions()[0].seconds, 300);
+    EXPECT_EQ(sessions()[0].end->utc - sessions()[0].start.utc, 300);
+    EXPECT_FALSE(idleDesktop.listening); // nothing is watched without a session
+}
+
+TEST_F(AwayTest, AShortAbsenceIsNotAskedAbout) {
+    run();
+    workThenLeave(5 * minute, 14 * minute);
+    EXPECT_TRUE(boxes.awayQuestions.empty());
+}
+
+TEST_F(AwayTest, TwoAbsencesAreTwoQuestions) {
+    TMainOVForm& w = run();
+    boxes.awayAnswers = {AwayAnswer::RemoveAndGoOn, AwayAnswer::RemoveAndGoOn};
+    workThenLeave(minute, 16 * minute);
+    workThenLeave(minute, 30 * minute);
+    EXPECT_EQ(boxes.awayQuestions.size(), 2u);
+    clock.advance(1000);
+    w.StopBtnClick();
+    EXPECT_EQ(used(), 2 * 60 + 2); // two minutes at the desk, half a second after each return, one more
+}
+
+TEST_F(AwayTest, AnEndWhileAskingKeepsTheTime) {
+    TMainOVForm& w = run();
+    boxes.awayAnswers = {AwayAnswer::RemoveAndStop};
+    boxes.whileAsking = [&] { w.endProgram(EndRequest::Signal); };
+    workThenLeave(5 * minute, 20 * minute);
+    ASSERT_EQ(boxes.awayQuestions.size(), 1u);
+    EXPECT_TRUE(w.session().logging());
+    test::settleEnd();
+    w.FormDestroy();
+    EXPECT_EQ(savedRecord(), "0 1501 1\r\n");
+}
+
+TEST_F(AwayTest, ASessionStoppedOrSwitchedWhileAskingKeepsItsTime) {
+    TMainOVForm& w = run();
+    boxes.awayAnswers = {AwayAnswer::RemoveAndGoOn};
+    boxes.whileAsking = [&] { w.StopBtnClick(); };
+    workThenLeave(5 * minute, 20 * minute);
+    EXPECT_EQ(used(), 1501);
+    EXPECT_FALSE(w.session().logging());
+}
+
+TEST_F(AwayTest, ALockedScreenIsAwayFromTheLock) {
+    TMainOVForm& w = run();
+    boxes.awayAnswers = {AwayAnswer::RemoveAndStop};
+    clock.advance(10 * minute);
+    idleDesktop.idle = 0;
+    idleDesktop.lock(true);
+    clock.advance(15 * minute);
+    idleDesktop.idle = 0; // typing the password: a locked screen is away all the same
+    idle->readNow();
+    idleDesktop.lock(false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.awayQuestions.size(), 1u);
+    EXPECT_TRUE(boxes.awayQuestions[0].contains("(15 minutes)"));
+    EXPECT_FALSE(w.session().logging());
+    EXPECT_EQ(used(), 600);
+}
+
+TEST_F(AwayTest, IdleTimeBeforeASleepIsAskedAboutWithTheSleep) {
+    TMainOVForm& w = run();
+    boxes.awayAnswers = {AwayAnswer::RemoveAndGoOn};
+    clock.advance(10 * minute);
+    idleDesktop.idle = 2 * minute; // two minutes idle when the lid closed
+    idleDesktop.sleep(true);
+    clock.moveWallClock(30 * minute); // asleep: the monotonic clock stands still
+    idleDesktop.idle = 0;             // the key that woke it
+    idleDesktop.sleep(false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.awayQuestions.size(), 1u);
+    EXPECT_TRUE(boxes.awayQuestions[0].contains("(32 minutes)")) << boxes.awayQuestions[0].toStdString();
+    w.StopBtnClick();
+    EXPECT_EQ(used(), 8 * 60); // the sleep was never counted; the idle part before it is removed
+    ASSERT_EQ(sessions().size(), 1u);
+    EXPECT_EQ(sessions()[0].end->utc - sessions()[0].start.utc, 40 * 60); // the wall-clock span, honestly
+}
+
+TEST_F(AwayTest, ASessionStartedWhileAwayCountsTheAbsenceFromItsStart) {
+    idleDesktop.idle = 3 * 60 * minute; // away for hours when a script starts the session
+    TMainOVForm& w = run();
+    boxes.awayAnswers = {AwayAnswer::RemoveAndGoOn};
+    clock.advance(20 * minute);
+    idleDesktop.idle = 3 * 60 * minute + 20 * minute;
+    idle->readNow();
+    comeBack(1000);
+    ASSERT_EQ(boxes.awayQuestions.size(), 1u);
+    const QString from = QLocale().toString(QTime(9, 0), QLocale::ShortFormat);
+    EXPECT_TRUE(boxes.awayQuestions[0].contains("away from " + from)) << boxes.awayQuestions[0].toStdString();
+    EXPECT_EQ(w.status().seconds, 0);
+}
+
+TEST_F(AwayTest, SwitchedOffNothingOfTheDesktopIsTouched) {
+    TMainOVForm& w = run("[Main]\r\nselected=1\r\n[Idle]\r\nEnable=0\r\n");
+    workThenLeave(5 * minute, 60 * minute);
+    idleDesktop.lock(true);
+    idleDesktop.lock(false);
+    idleDesktop.sleep(true);
+    idleDesktop.sleep(false);
+    QCoreApplication::processEvents();
+    w.StopBtnClick();
+    EXPECT_TRUE(boxes.awayQuestions.empty());
+    EXPECT_EQ(idleDesktop.opened, 0);
+    EXPECT_EQ(idleDesktop.listens, 0);
+    EXPECT_EQ(idleDesktop.readings, 0);
+}
+
+TEST_F(AwayTest, OnlyWhileASessionRuns) {
+    TMainOVForm& w = start(twoProjects, clientSelected);
+    EXPECT_EQ(idleDesktop.opened, 0); // start-up asks the desktop nothing
+    w.StartStopExecute();
+    EXPECT_TRUE(idleDesktop.listening);
+    EXPECT_EQ(idleDesktop.readings, 1);
+    w.StartStopExecute();
+    EXPECT_FALSE(idleDesktop.listening);
+    idle->readNow();
+    EXPECT_EQ(idleDesktop.readings, 1);
+}
+
+} // namespace
+} // namespace orvanta
