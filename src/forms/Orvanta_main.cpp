@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -542,9 +543,12 @@ void TMainOVForm::followIdle() {
 }
 
 namespace {
+// The hour and minute of a moment in the locale's short form, without the seconds some locales show.
 QString shortTime(const Clock& clock, std::int64_t utc) {
     const LocalDateTime local = clock.localAt(utc);
-    return QLocale().toString(QTime(local.hour, local.minute), QLocale::ShortFormat);
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[^hHmaApP ]?s+")));
+    return QLocale().toString(QTime(local.hour, local.minute), format);
 }
 } // namespace
 
@@ -575,7 +579,7 @@ void TMainOVForm::awayCameBack(const AwaySpan& span) {
     followIdle();
     services_.idle.resume();
     updateMinuteSaves();
-    emit statusChanged(false);
+    emit statusChanged(answer != AwayAnswer::Keep); // the seconds so far went back
 }
 
 void TMainOVForm::startProject(int row) {

@@ -43,7 +43,8 @@ void QtMessageBoxes::showError(const QString& text) {
 AwayAnswer QtMessageBoxes::askAboutAway(const QString& text) {
     // Of its own, over everything: the user has just come back and may be in any other program.
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvanta"), text, QMessageBox::NoButton, nullptr,
-                    Qt::Dialog | Qt::WindowStaysOnTopHint);
+                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowStaysOnTopHint);
     box.setObjectName(QStringLiteral("AwayQuestion"));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

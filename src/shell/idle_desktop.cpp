@@ -1,5 +1,6 @@
 #include "shell/idle_desktop.h"
 
+#include "shell/x11_hotkey.h"
 #include "shell/x11_idle_time.h"
 
 #include <QDBusConnection>
@@ -75,7 +76,10 @@ template <typename Source> std::unique_ptr<IdleSource> answering() {
 } // namespace
 
 std::unique_ptr<IdleSource> SystemIdleDesktop::openSource(QString& why) {
-    if (auto x11 = X11IdleTime::open()) return x11;
+    // Under XWayland the X server sees only the input that goes to X11 windows: there the compositor's
+    // idle time is the one that counts.
+    if (!waylandSession())
+        if (auto x11 = X11IdleTime::open()) return x11;
     if (QDBusConnection::sessionBus().isConnected()) {
         if (auto mutter = answering<MutterIdleTime>()) return mutter;
         if (auto screenSaver = answering<ScreenSaverIdleTime>()) return screenSaver;

@@ -32,7 +32,8 @@ signals:
     void sleepChanged(bool asleep); // true as the machine goes to sleep, false once it woke
 };
 
-// The desktop this program runs on: the X server's screen-saver extension on X11; else GNOME's idle
+// The desktop this program runs on: the X server's screen-saver extension on X11 (not under XWayland, where
+// it sees only the input to X11 windows); else GNOME's idle
 // monitor or the freedesktop screen saver on the session bus. Locks come from the screen savers on the
 // session bus and from logind's LockedHint, sleeps from logind's PrepareForSleep on the system bus.
 // Nothing of these is reached before the first call.

@@ -53,11 +53,34 @@ TEST_F(AwayTest, TheQuestionNamesTheSpanAndTheProject) {
     run();
     workThenLeave(5 * minute, 35 * minute);
     ASSERT_EQ(boxes.awayQuestions.size(), 1u);
-    const QString time = QLocale().toString(QTime(9, 5), QLocale::ShortFormat);
-    const QString back = QLocale().toString(QTime(9, 40), QLocale::ShortFormat);
     EXPECT_EQ(boxes.awayQuestions[0],
-              QStringLiteral("You were away from %1 to %2 (35 minutes) while Client support was running.")
-                  .arg(time, back));
+              "You were away from 09:05 to 09:40 (35 minutes) while Client support was running.");
+}
+
+// The hour and minute in the locale's short form, without seconds where the locale has them.
+TEST_F(AwayTest, TheTimesFollowTheLocaleWithoutSeconds) {
+    struct Case {
+        const char* locale;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"C", "from 09:05 to 09:40"}, Case{"en_US", "from 9:05 AM to 9:40 AM"},
+                          Case{"de_DE", "from 09:05 to 09:40"}}) {
+        test::WindowFixture f;
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        f.start(twoProjects, clientSelected).StartStopExecute();
+        f.clock.advance(5 * minute);
+        f.idleDesktop.idle = 35 * minute;
+        f.clock.advance(35 * minute);
+        f.idle->readNow();
+        f.clock.advance(1000);
+        f.idleDesktop.idle = 0;
+        f.idle->readNow();
+        QCoreApplication::processEvents();
+        QLocale::setDefault(QLocale::c());
+        ASSERT_EQ(f.boxes.awayQuestions.size(), 1u) << c.locale;
+        EXPECT_TRUE(f.boxes.awayQuestions[0].contains(QString::fromUtf8(c.expected)))
+            << c.locale << ": " << f.boxes.awayQuestions[0].toStdString();
+    }
 }
 
 TEST_F(AwayTest, KeepTheTimeChangesNothing) {
@@ -187,8 +210,8 @@ TEST_F(AwayTest, ASessionStartedWhileAwayCountsTheAbsenceFromItsStart) {
     idle->readNow();
     comeBack(1000);
     ASSERT_EQ(boxes.awayQuestions.size(), 1u);
-    const QString from = QLocale().toString(QTime(9, 0), QLocale::ShortFormat);
-    EXPECT_TRUE(boxes.awayQuestions[0].contains("away from " + from)) << boxes.awayQuestions[0].toStdString();
+    EXPECT_TRUE(boxes.awayQuestions[0].startsWith("You were away from 09:00 to 09:20 (20 minutes)"))
+        << boxes.awayQuestions[0].toStdString();
     EXPECT_EQ(w.status().seconds, 0);
 }
 
