@@ -41,13 +41,12 @@ void QtMessageBoxes::showError(const QString& text) {
 }
 
 AwayAnswer QtMessageBoxes::askAboutAway(const QString& text) {
-    // Of its own, over everything: the user has just come back and may be in any other program.
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvanta"), text, QMessageBox::NoButton, nullptr,
-                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::WindowStaysOnTopHint);
+    // Over every window: the user has just come back and may be in any other program. Like the other
+    // boxes it holds up the main window only, so that Exit in the tray menu still ends the program.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvanta"), text, QMessageBox::NoButton, mainWindow_);
     box.setObjectName(QStringLiteral("AwayQuestion"));
     box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
     QPushButton* keep = box.addButton(QStringLiteral("Keep the time"), QMessageBox::AcceptRole);
     QPushButton* goOn = box.addButton(QStringLiteral("Remove it and go on"), QMessageBox::DestructiveRole);
     QPushButton* stop = box.addButton(QStringLiteral("Remove it and stop"), QMessageBox::DestructiveRole);
@@ -56,6 +55,7 @@ AwayAnswer QtMessageBoxes::askAboutAway(const QString& text) {
     stop->setObjectName(QStringLiteral("StopButton"));
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     centre(box);
     box.show();
     box.raise();

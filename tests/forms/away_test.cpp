@@ -4,7 +4,11 @@
 #include "forms/forms_test_support.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -240,6 +244,42 @@ TEST_F(AwayTest, OnlyWhileASessionRuns) {
     EXPECT_FALSE(idleDesktop.listening);
     idle->readNow();
     EXPECT_EQ(idleDesktop.readings, 1);
+}
+
+// The box itself: each button gives its answer; Esc, the close box and an end of the program keep the
+// time.
+TEST(AwayQuestionBox, EachWayOutGivesItsAnswer) {
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox&)> close;
+        AwayAnswer expected;
+    };
+    const auto click = [](const char* button) {
+        return [button](QMessageBox& box) {
+            QTest::mouseClick(box.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        };
+    };
+    for (const Case& c :
+         {Case{"keep", click("KeepButton"), AwayAnswer::Keep},
+          Case{"go on", click("GoOnButton"), AwayAnswer::RemoveAndGoOn},
+          Case{"stop", click("StopButton"), AwayAnswer::RemoveAndStop},
+          Case{"Enter", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, AwayAnswer::Keep},
+          Case{"Esc", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, AwayAnswer::Keep},
+          Case{"close box", [](QMessageBox& box) { box.close(); }, AwayAnswer::Keep},
+          Case{"end", [](QMessageBox&) { QCoreApplication::exit(0); }, AwayAnswer::Keep}}) {
+        QtMessageBoxes boxes;
+        QString title;
+        bool onTop = false;
+        test::whenModalOpens([&](QWidget& modal) {
+            auto& box = static_cast<QMessageBox&>(modal);
+            title = box.windowTitle();
+            onTop = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            c.close(box);
+        });
+        EXPECT_EQ(boxes.askAboutAway(QStringLiteral("You were away")), c.expected) << c.name;
+        EXPECT_EQ(title, "Orvanta");
+        EXPECT_TRUE(onTop);
+    }
 }
 
 } // namespace
