@@ -277,6 +277,7 @@ TEST(AwayQuestionBox, EachWayOutGivesItsAnswer) {
             c.close(box);
         });
         EXPECT_EQ(boxes.askAboutAway(QStringLiteral("You were away")), c.expected) << c.name;
+        test::settleEnd(); // an end runs its course, as the program's own loop would
         EXPECT_EQ(title, "Orvanta");
         EXPECT_TRUE(onTop);
     }
