@@ -1,5 +1,6 @@
 #include "shell/idle_desktop.h"
 
+#include "shell/command_client.h"
 #include "shell/x11_hotkey.h"
 #include "shell/x11_idle_time.h"
 
@@ -80,7 +81,8 @@ std::unique_ptr<IdleSource> SystemIdleDesktop::openSource(QString& why) {
     // idle time is the one that counts.
     if (!waylandSession())
         if (auto x11 = X11IdleTime::open()) return x11;
-    if (QDBusConnection::sessionBus().isConnected()) {
+    // Only a session bus that is there: none is ever started for this.
+    if (sessionBusExpected() && QDBusConnection::sessionBus().isConnected()) {
         if (auto mutter = answering<MutterIdleTime>()) return mutter;
         if (auto screenSaver = answering<ScreenSaverIdleTime>()) return screenSaver;
     }
@@ -103,7 +105,8 @@ QString SystemIdleDesktop::loginSessionPath() {
 void SystemIdleDesktop::listen(bool on) {
     if (on == listening_) return;
     listening_ = on;
-    QDBusConnection session = QDBusConnection::sessionBus();
+    QDBusConnection session =
+        sessionBusExpected() ? QDBusConnection::sessionBus() : QDBusConnection(QStringLiteral("none"));
     QDBusConnection system = QDBusConnection::systemBus();
     // Connected and disconnected alike, so that the match rules go with the session.
     const auto each = [&](auto&& link) {
