@@ -11,6 +11,7 @@ AwayWatch::AwayWatch(const Clock& clock, std::int64_t thresholdMs)
 void AwayWatch::setThreshold(std::int64_t ms) {
     thresholdMs_ = ms;
     lastIdleMs_.reset();
+    readAtOnce_ = true;
 }
 
 void AwayWatch::sessionStarted() {
@@ -18,6 +19,7 @@ void AwayWatch::sessionStarted() {
     sessionStartMs_ = clock_.monotonicMs();
     sessionStartUtc_ = clock_.utcNow();
     lastIdleMs_.reset();
+    readAtOnce_ = true;
     away_.reset();
     sleepStartMs_.reset();
     if (locked_) leave(0); // started on a locked screen: away from the start
@@ -44,17 +46,18 @@ void AwayWatch::leave(std::int64_t idleMs) {
 std::optional<AwaySpan> AwayWatch::comeBack(std::int64_t idleMs) {
     AwaySpan span = *away_;
     away_.reset();
-    lastIdleMs_.reset();
     const std::int64_t nowMs = clock_.monotonicMs();
     idleMs = std::clamp<std::int64_t>(idleMs, 0, nowMs - span.fromMs);
     span.toMs = nowMs - idleMs;
     span.toUtc = std::max(span.fromUtc, clock_.utcNow() - idleMs / 1000);
+    lastIdleMs_ = idleMs;
     if (span.lengthMs() < thresholdMs_) return std::nullopt;
     return span;
 }
 
 std::optional<AwaySpan> AwayWatch::reading(std::int64_t idleMs) {
     if (!running_ || locked_ || sleepStartMs_) return std::nullopt;
+    readAtOnce_ = false;
     idleMs = std::max<std::int64_t>(0, idleMs);
     if (away_) {
         // Back when an input came after the span began.
@@ -96,6 +99,7 @@ void AwayWatch::resumed() {
 
 std::optional<std::int64_t> AwayWatch::nextReadingMs() const {
     if (!running_ || locked_ || sleepStartMs_) return std::nullopt;
+    if (readAtOnce_) return 0;
     if (away_) return awayReadingMs;
     if (!lastIdleMs_) return 0;
     // Aimed at the moment the idle time would reach the threshold, were there no input until then.

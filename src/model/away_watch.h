@@ -77,7 +77,8 @@ private:
     bool locked_ = false;
     std::int64_t sessionStartMs_ = 0;
     std::int64_t sessionStartUtc_ = 0;
-    std::optional<std::int64_t> lastIdleMs_; // of the last reading since the session began or came back
+    std::optional<std::int64_t> lastIdleMs_; // of the last reading
+    bool readAtOnce_ = false;                // a session began or the threshold changed: read now
     std::optional<AwaySpan> away_;           // from*, and the sleep so far
     std::optional<std::int64_t> sleepStartMs_;
     std::int64_t sleepStartUtc_ = 0;

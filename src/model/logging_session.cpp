@@ -27,8 +27,14 @@ void LoggingSession::switchTo(int row) {
     start(row);
 }
 
+std::int64_t LoggingSession::countedUntil(std::int64_t atMs) const {
+    std::int64_t counted = atMs - startMs_;
+    for (const auto& [from, to] : leftOut_) counted -= std::max<std::int64_t>(0, std::min(to, atMs) - from);
+    return std::max<std::int64_t>(0, counted);
+}
+
 std::int64_t LoggingSession::millisecondsSoFar() const {
-    return std::max<std::int64_t>(0, clock_.monotonicMs() - startMs_);
+    return countedUntil(clock_.monotonicMs());
 }
 
 std::int32_t LoggingSession::secondsSoFar() const {
@@ -48,6 +54,7 @@ void LoggingSession::start(int row) {
     const projectDef& project = projects_[static_cast<std::size_t>(row)];
     startTime_ = clock_.now();
     startMs_ = clock_.monotonicMs();
+    leftOut_.clear();
     startInstant_ = clock_.instantAt(clock_.utcNow());
     sessionName_ = newSessionName();
     usedBefore_ = project.used;
@@ -78,7 +85,7 @@ void LoggingSession::stop() {
 void LoggingSession::stopAt(std::int64_t atMs, std::int64_t atUtc) {
     if (!logging_) return;
     view_.cancelTick();
-    const std::int64_t seconds = std::max<std::int64_t>(0, atMs - startMs_) / 1000;
+    const std::int64_t seconds = countedUntil(std::min(atMs, clock_.monotonicMs())) / 1000;
     elapsed_ =
         static_cast<std::int32_t>(std::min<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::max()));
     showElapsed();
@@ -106,10 +113,22 @@ void LoggingSession::stopAt(std::int64_t atMs, std::int64_t atUtc) {
 
 void LoggingSession::leaveOut(std::int64_t fromMs, std::int64_t toMs) {
     if (!logging_) return;
-    const std::int64_t from = std::max(fromMs, startMs_);
-    const std::int64_t to = std::min(toMs, clock_.monotonicMs());
+    std::int64_t from = std::max(fromMs, startMs_);
+    std::int64_t to = std::min(toMs, clock_.monotonicMs());
     if (to <= from) return;
-    startMs_ += to - from;
+    // Kept apart and in order; a span that meets or overlaps others takes them in.
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    for (const auto& span : leftOut_) {
+        if (span.second < from || span.first > to) {
+            spans.push_back(span);
+        } else {
+            from = std::min(from, span.first);
+            to = std::max(to, span.second);
+        }
+    }
+    spans.emplace_back(from, to);
+    std::sort(spans.begin(), spans.end());
+    leftOut_ = std::move(spans);
     tick();
 }
 
@@ -133,8 +152,9 @@ void LoggingSession::tick() {
     elapsed_ = secondsSoFar();
     showElapsed();
     // Aim at the session's next whole second, however late or early this tick came.
-    const std::int64_t next = startMs_ + (std::int64_t{elapsed_} + 1) * 1000;
-    view_.scheduleTick(std::max<std::int64_t>(1, next - clock_.monotonicMs()));
+    const std::int64_t now = clock_.monotonicMs();
+    const std::int64_t next = now - countedUntil(now) % 1000 + 1000;
+    view_.scheduleTick(std::max<std::int64_t>(1, next - now));
 }
 
 RecordOverride LoggingSession::bookedSoFar() const {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvanta {
 
@@ -96,7 +98,12 @@ private:
     int activeProject_ = 0;
     std::int32_t elapsed_ = 0;
     LocalDateTime startTime_;
+    // The milliseconds of the session counted up to `atMs` on the monotonic clock.
+    std::int64_t countedUntil(std::int64_t atMs) const;
+
     std::int64_t startMs_ = 0; // monotonic time of the start
+    // Spans of the monotonic clock within the session that are not counted, apart and in order.
+    std::vector<std::pair<std::int64_t, std::int64_t>> leftOut_;
     Instant startInstant_;
     std::string sessionName_;
     std::int32_t usedBefore_ = 0;

@@ -302,6 +302,190 @@ TEST_F(SessionTest, EarlierStartCountsFromThereAndLaterOnesAreIgnored) {
     EXPECT_EQ(view.kept.back().seconds, 610);
 }
 
+TEST_F(SessionTest, StopAtAnEarlierMomentBooksTheSecondsUpToIt) {
+    clock.setZoneOffset(3600);
+    const std::int64_t startMs = clock.monotonicMs();
+    const std::int64_t startUtc = clock.utcNow();
+    session.switchTo(0); // 09:00:00 local
+    runSeconds(90);
+    clock.advance(20 * 60 * 1000); // away: the window was asked nothing meanwhile
+    session.tick();
+    EXPECT_EQ(view.clockTexts.back(), " 0:21:30");
+
+    session.stopAt(startMs + 60'500, startUtc + 60); // the user left at 09:01:00.5
+    EXPECT_FALSE(session.logging());
+    EXPECT_EQ(projects[0], (projectDef{"A", 0, 5400 + 60, 4}));
+    EXPECT_EQ(session.elapsed(), 60);
+    EXPECT_EQ(view.clockTexts.back(), " 0:01:00") << "the clock shows what was booked";
+    EXPECT_EQ(view.status, "Stopped at 2026-12-16 09:01:00");
+    EXPECT_EQ(view.rows, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_TRUE(view.goEnabled);
+    EXPECT_FALSE(view.stopEnabled);
+    EXPECT_TRUE(view.deleteEnabled);
+    EXPECT_FALSE(view.clockRunning);
+    EXPECT_FALSE(view.trayLogging);
+    EXPECT_EQ(view.tickDue, -1);
+    EXPECT_EQ(view.infoLabelsSaw, projects);
+    ASSERT_EQ(view.tableChangesSaw.size(), 1u);
+    EXPECT_EQ(view.tableChangesSaw[0], projects);
+
+    ASSERT_EQ(view.kept.size(), 2u);
+    const JournalRecord& end = view.kept[1];
+    EXPECT_EQ(end.kind, RecordKind::End);
+    EXPECT_EQ(end.session, view.kept[0].session);
+    EXPECT_EQ(end.start, view.kept[0].start);
+    ASSERT_TRUE(end.end);
+    EXPECT_EQ(isoLocal(*end.end), "2026-12-16T09:01:00+01:00");
+    EXPECT_EQ(end.seconds, 60);
+    EXPECT_EQ(end.written, clock.utcNow()) << "written now, about the earlier moment";
+    EXPECT_EQ(view.keptAfterSaves[1], 1u);
+
+    // Stopped: a later stop at any moment changes nothing.
+    const int effects = view.effects;
+    session.stopAt(startMs + 1000, startUtc + 1);
+    session.stop();
+    EXPECT_EQ(view.effects, effects);
+    EXPECT_EQ(projects[0].used, 5400 + 60);
+}
+
+TEST_F(SessionTest, StopAtTheEdgesOfTheSession) {
+    struct Case {
+        const char* what;
+        std::int64_t atMs, atUtc; // from the session's start
+        std::int32_t seconds;     // booked
+        const char* end;          // the journal's end, local
+        const char* status;
+    };
+    // Each session runs from 09:00:00 for five minutes; the wall clock goes with it.
+    for (const Case c : {
+             Case{"now", 300'000, 300, 300, "2026-12-16T09:05:00+00:00", "Stopped at 2026-12-16 09:05:00"},
+             Case{"under a second after the start", 999, 0, 0, "2026-12-16T09:00:00+00:00",
+                  "Stopped at 2026-12-16 09:00:00"},
+             Case{"at the start", 0, 0, 0, "2026-12-16T09:00:00+00:00", "Stopped at 2026-12-16 09:00:00"},
+             Case{"before the start", -60'000, -60, 0, "2026-12-16T09:00:00+00:00",
+                  "Stopped at 2026-12-16 08:59:00"},
+             Case{"a wall clock set back meanwhile", 120'000, -3600, 120, "2026-12-16T09:00:00+00:00",
+                  "Stopped at 2026-12-16 08:00:00"},
+         }) {
+        projects[0].used = 0;
+        clock.setLocal({2026, 12, 16, 9, 0, 0, 0});
+        const std::int64_t startMs = clock.monotonicMs();
+        const std::int64_t startUtc = clock.utcNow();
+        session.switchTo(0);
+        clock.advance(300'000);
+        session.stopAt(startMs + c.atMs, startUtc + c.atUtc);
+        EXPECT_EQ(projects[0].used, c.seconds) << c.what;
+        EXPECT_EQ(view.kept.back().seconds, c.seconds) << c.what;
+        ASSERT_TRUE(view.kept.back().end) << c.what;
+        EXPECT_EQ(isoLocal(*view.kept.back().end), c.end) << c.what;
+        EXPECT_EQ(view.status, c.status) << c.what;
+        EXPECT_FALSE(session.logging()) << c.what;
+    }
+}
+
+TEST_F(SessionTest, LeftOutTimeIsNotCounted) {
+    const std::int64_t startMs = clock.monotonicMs();
+    session.switchTo(0);
+    runSeconds(600);
+    const Instant start = session.startInstant();
+    const std::string name = session.sessionName();
+    const std::string status = view.status;
+    const std::string timeInfo = view.timeInfo;
+
+    // 5 minutes and 300 ms away, from 2 minutes in.
+    session.leaveOut(startMs + 120'000, startMs + 420'300);
+    EXPECT_TRUE(session.logging());
+    EXPECT_EQ(session.secondsSoFar(), 299);
+    EXPECT_EQ(view.clockTexts.back(), " 0:04:59") << "shown at once";
+    EXPECT_EQ(view.tickDue, 300) << "aimed at the session's next whole second";
+    EXPECT_EQ(session.bookedSoFar().record.used, 5400 + 299);
+    // The session began when it began.
+    EXPECT_EQ(session.startInstant(), start);
+    EXPECT_EQ(session.sessionName(), name);
+    EXPECT_EQ(session.usedBefore(), 5400);
+    EXPECT_EQ(view.status, status);
+    EXPECT_EQ(view.timeInfo, timeInfo);
+    EXPECT_EQ(view.kept.size(), 1u) << "no record of its own";
+
+    tickLate(0);
+    EXPECT_EQ(view.clockTexts.back(), " 0:05:00");
+    clock.advance(60'000); // 11 minutes in, 6 of them counted
+    session.leaveOut(startMs + 10 * 60'000, startMs + 11 * 60'000);
+    EXPECT_EQ(session.secondsSoFar(), 299 + 1);
+    session.stop();
+    EXPECT_EQ(projects[0], (projectDef{"A", 0, 5400 + 300, 4}));
+    ASSERT_EQ(view.kept.size(), 2u);
+    EXPECT_EQ(view.kept[1].start, start);
+    EXPECT_EQ(view.kept[1].end->utc, start.utc + 11 * 60) << "the end is when the session ended";
+    EXPECT_EQ(view.kept[1].seconds, 300);
+}
+
+TEST_F(SessionTest, LeftOutTimeCountsOnlyWithinTheSession) {
+    constexpr std::int64_t minute = 60'000;
+    struct Case {
+        const char* what;
+        std::int64_t fromMs, toMs; // from the session's start; the session is 10 minutes old
+        std::int32_t seconds;      // of the session afterwards
+    };
+    for (const Case c : {
+             Case{"within", 2 * minute, 7 * minute, 300},
+             Case{"from before the start", -5 * minute, minute, 540},
+             Case{"on past now", 9 * minute, 20 * minute, 540},
+             Case{"the whole session and more", -60 * minute, 60 * minute, 0},
+             Case{"before the start", -10 * minute, -minute, 600},
+             Case{"after now", 11 * minute, 12 * minute, 600},
+             Case{"empty", 5 * minute, 5 * minute, 600},
+             Case{"backwards", 7 * minute, 2 * minute, 600},
+         }) {
+        const std::int64_t startMs = clock.monotonicMs();
+        session.switchTo(0);
+        clock.advance(10 * minute);
+        session.tick();
+        session.leaveOut(startMs + c.fromMs, startMs + c.toMs);
+        EXPECT_EQ(session.secondsSoFar(), c.seconds) << c.what;
+        EXPECT_EQ(view.clockTexts.back(), formatSecs(c.seconds)) << c.what;
+        clock.advance(1000); // time after the span counts again
+        EXPECT_EQ(session.secondsSoFar(), c.seconds + 1) << c.what;
+        const std::int32_t before = projects[0].used;
+        session.stop();
+        EXPECT_EQ(projects[0].used, before + c.seconds + 1) << c.what;
+    }
+}
+
+TEST_F(SessionTest, LeaveOutAndStopAtWithoutASessionDoNothing) {
+    session.leaveOut(clock.monotonicMs() - 60'000, clock.monotonicMs());
+    session.stopAt(clock.monotonicMs(), clock.utcNow());
+    EXPECT_EQ(view.effects, 0);
+    EXPECT_EQ(projects[0], (projectDef{"A", 0, 5400, 3}));
+}
+
+TEST_F(SessionTest, StopAtAfterTimeLeftOut) {
+    const std::int64_t startMs = clock.monotonicMs();
+    const std::int64_t startUtc = clock.utcNow();
+    session.switchTo(1);
+    clock.advance(30 * 60'000);
+    session.tick();
+    session.leaveOut(startMs + 5 * 60'000, startMs + 25 * 60'000); // the first absence, left out
+    clock.advance(30 * 60'000);
+    session.stopAt(startMs + 40 * 60'000, startUtc + 40 * 60); // the user left again at 40 minutes
+    EXPECT_EQ(projects[1], (projectDef{"B", 3600, 20 * 60, 1}));
+    EXPECT_EQ(view.kept.back().seconds, 20 * 60);
+    EXPECT_EQ(view.status, "Stopped at 2026-12-16 09:40:00");
+}
+
+// Two spans left out, the later one first: both are the session's time, and both are taken off.
+// The clamp to the session must use the session's own start, not the start moved by the later span.
+TEST_F(SessionTest, LeftOutSpansInEitherOrder) {
+    constexpr std::int64_t minute = 60'000;
+    const std::int64_t startMs = clock.monotonicMs();
+    session.switchTo(0);
+    clock.advance(60 * minute);
+    session.tick();
+    session.leaveOut(startMs + 30 * minute, startMs + 50 * minute);
+    session.leaveOut(startMs + 10 * minute, startMs + 20 * minute);
+    EXPECT_EQ(session.secondsSoFar(), 30 * 60);
+}
+
 TEST_F(SessionTest, GoRuleLeavesGoAloneWhenIdle) {
     session.selectionChanged(1);
     EXPECT_EQ(view.effects, 0);

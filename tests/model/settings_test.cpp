@@ -13,8 +13,9 @@ namespace orvanta {
 
 void PrintTo(const StoredSettings& s, std::ostream* os) {
     *os << "{Key " << s.settings.hotkeyKey << ", Shifts " << s.settings.hotkeyShifts << ", Enable "
-        << s.settings.hotkeyEnable << ", Display " << s.settings.displayFormOnLoad << ", Top " << s.top
-        << ", Left " << s.left << ", selected " << s.selected << "}";
+        << s.settings.hotkeyEnable << ", Display " << s.settings.displayFormOnLoad << ", Idle "
+        << s.settings.idleEnable << " " << s.settings.idleMinutes << ", Top " << s.top << ", Left " << s.left
+        << ", selected " << s.selected << "}";
 }
 
 namespace {
@@ -29,16 +30,16 @@ constexpr const char* newFile = "[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n"
 TEST(SettingsValues, DefaultsOfAMissingFile) {
     test::TempDir dir;
     const StoredSettings s = loadSettingsFile(dir / "ovconf");
-    EXPECT_EQ(s, (StoredSettings{{84, 5, true, true}, 20, 20, -1}));
+    EXPECT_EQ(s, (StoredSettings{{84, 5, true, true, true, 15}, 20, 20, -1}));
     EXPECT_TRUE(test::listFolder(dir.path()).empty());
 }
 
 TEST(SettingsValues, Fixtures) {
     EXPECT_EQ(readSettings(Profile(fixture("ovconf_commented"))),
-              (StoredSettings{{84, 5, true, false}, -2000, 300, 2}));
+              (StoredSettings{{84, 5, true, false, true, 15}, -2000, 300, 2}));
     // quotes stripped, hexadecimal, a word or a bad number read as the default, the first [hotkey] only
     EXPECT_EQ(readSettings(Profile(fixture("ovconf_lowercase_lf"))),
-              (StoredSettings{{112, 13, true, true}, 16, 20, -1}));
+              (StoredSettings{{112, 13, true, true, true, 15}, 16, 20, -1}));
 }
 
 TEST(SettingsValues, IntegerAndBooleanRules) {
@@ -72,7 +73,7 @@ TEST(SettingsFile, FirstSaveCreatesTheFileInOrder) {
     test::TempDir dir;
     saveSettingsFile(dir / "ovconf", StoredSettings{});
     EXPECT_EQ(readFile(dir / "ovconf"), newFile);
-    const StoredSettings other{{0x7B, 8, false, false}, -2000, 1280, 3};
+    const StoredSettings other{{0x7B, 8, false, false, true, 15}, -2000, 1280, 3};
     saveSettingsFile(dir / "ovconf", other);
     EXPECT_EQ(loadSettingsFile(dir / "ovconf"), other);
     EXPECT_EQ(readFile(dir / "ovconf"),
@@ -83,7 +84,7 @@ TEST(SettingsFile, FirstSaveCreatesTheFileInOrder) {
 TEST(SettingsFile, CommentsAndUnknownKeysKeptByteForByte) {
     test::TempDir dir;
     writeFile(dir / "ovconf", fixture("ovconf_commented"));
-    saveSettingsFile(dir / "ovconf", StoredSettings{{112, 3, false, true}, 40, 50, -1});
+    saveSettingsFile(dir / "ovconf", StoredSettings{{112, 3, false, true, true, 15}, 40, 50, -1});
     EXPECT_EQ(readFile(dir / "ovconf"),
               "; Orvanta settings, edited by hand\r\n[Hotkey]\r\nKey=112\r\n"
               "# not a comment in this format\r\nColour=blue\r\nShifts=3\r\nEnable=0\r\n\r\n"
@@ -103,6 +104,119 @@ TEST(SettingsFile, WrittenIntoTheFileAsItIsOnDisk) {
     EXPECT_EQ(readFile(dir / "ovconf"),
               "[hotkey]\nKey=84\r\nShifts=5\r\nEnable=1\r\n[HOTKEY]\nKey=65\n"
               "[main]\nTOP=20\r\nleft=20\r\nSelected=-1\r\nDisplayFormOnLoad=1\r\n");
+}
+
+TEST(SettingsValues, IdleRules) {
+    struct Case {
+        const char* text;
+        bool enable;
+        std::int32_t minutes;
+    };
+    for (const Case c : {
+             Case{"", true, 15},
+             Case{"[Idle]\r\n", true, 15},
+             Case{"[Idle]\r\nEnable=0\r\n", false, 15},
+             Case{"[Idle]\r\nEnable=1\r\nMinutes=30\r\n", true, 30},
+             Case{"[idle]\nenable=0\nMINUTES=45\n", false, 45},
+             Case{"[Idle]\r\nEnable=5\r\n", true, 15},
+             Case{"[Idle]\r\nEnable=off\r\n", true, 15},
+             Case{"[Idle]\r\nEnable=\r\n", true, 15},
+             Case{"[Idle]\r\nMinutes=1\r\n", true, 1},
+             Case{"[Idle]\r\nMinutes=240\r\n", true, 240},
+             Case{"[Idle]\r\nMinutes=0\r\n", true, 1},
+             Case{"[Idle]\r\nMinutes=-5\r\n", true, 1},
+             Case{"[Idle]\r\nMinutes=241\r\n", true, 240},
+             Case{"[Idle]\r\nMinutes=2147483647\r\n", true, 240},
+             Case{"[Idle]\r\nMinutes=-2147483648\r\n", true, 1},
+             Case{"[Idle]\r\nMinutes=2147483648\r\n", true, 15},
+             Case{"[Idle]\r\nMinutes=0x1E\r\n", true, 30},
+             Case{"[Idle]\r\nMinutes= \"20\" \r\n", true, 20},
+             Case{"[Idle]\r\nMinutes=ten\r\n", true, 15},
+             Case{"[Idle]\r\nMinutes=10m\r\n", true, 15},
+             Case{"[Idle]\r\nMinutes=\r\n", true, 15},
+             // The keys of other sections are not the idle ones, nor the other way round.
+             Case{"[Hotkey]\r\nEnable=0\r\n[Main]\r\nMinutes=30\r\n", true, 15},
+             Case{"[Idle]\r\nEnable=0\r\nMinutes=30\r\nKey=65\r\n", false, 30},
+         }) {
+        const StoredSettings s = readSettings(Profile(c.text));
+        EXPECT_EQ(s.settings.idleEnable, c.enable) << c.text;
+        EXPECT_EQ(s.settings.idleMinutes, c.minutes) << c.text;
+        EXPECT_EQ(s.settings.hotkeyEnable, std::string(c.text).find("[Hotkey]") == std::string::npos)
+            << c.text;
+        EXPECT_EQ(s.settings.hotkeyKey, 84) << c.text;
+    }
+}
+
+TEST(SettingsFile, IdleKeysOnlyOnceTheyDifferFromTheDefaults) {
+    const std::string idleDefaults = "[Idle]\r\nEnable=1\r\nMinutes=15\r\n";
+    struct Case {
+        bool enable;
+        std::int32_t minutes;
+        std::string idle; // the file's end after [Main]
+    };
+    for (const Case& c : {
+             Case{true, 15, ""},
+             Case{false, 15, "[Idle]\r\nEnable=0\r\nMinutes=15\r\n"},
+             Case{true, 30, "[Idle]\r\nEnable=1\r\nMinutes=30\r\n"},
+             Case{true, 1, "[Idle]\r\nEnable=1\r\nMinutes=1\r\n"},
+             Case{false, 240, "[Idle]\r\nEnable=0\r\nMinutes=240\r\n"},
+         }) {
+        StoredSettings values;
+        values.settings.idleEnable = c.enable;
+        values.settings.idleMinutes = c.minutes;
+        // A new file, and the file of a user who has never seen the idle settings.
+        for (const char* before : {"", newFile}) {
+            test::TempDir dir;
+            if (*before) writeFile(dir / "ovconf", before);
+            saveSettingsFile(dir / "ovconf", values);
+            EXPECT_EQ(readFile(dir / "ovconf"), newFile + c.idle) << c.enable << " " << c.minutes;
+            EXPECT_EQ(loadSettingsFile(dir / "ovconf"), values) << c.enable << " " << c.minutes;
+        }
+    }
+    // Once written, the keys stay, also when the values are the defaults again.
+    test::TempDir dir;
+    StoredSettings changed;
+    changed.settings.idleMinutes = 20;
+    saveSettingsFile(dir / "ovconf", changed);
+    saveSettingsFile(dir / "ovconf", StoredSettings{});
+    EXPECT_EQ(readFile(dir / "ovconf"), newFile + idleDefaults);
+}
+
+TEST(SettingsFile, ExistingIdleKeysAreUpdatedInPlace) {
+    struct Case {
+        const char* what;
+        const char* before;
+        const char* after; // with the defaults saved
+    };
+    for (const Case c : {
+             Case{"one key of the two: both are written",
+                  "[Idle]\r\nMinutes=15\r\n[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n"
+                  "[Main]\r\nDisplayFormOnLoad=1\r\nTop=20\r\nLeft=20\r\nselected=-1\r\n",
+                  "[Idle]\r\nMinutes=15\r\nEnable=1\r\n[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n"
+                  "[Main]\r\nDisplayFormOnLoad=1\r\nTop=20\r\nLeft=20\r\nselected=-1\r\n"},
+             Case{"the other key of the two", "[Idle]\r\nEnable=1\r\n",
+                  "[Idle]\r\nEnable=1\r\nMinutes=15\r\n[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n"
+                  "[Main]\r\nDisplayFormOnLoad=1\r\nTop=20\r\nLeft=20\r\nselected=-1\r\n"},
+             Case{"comments and unknown keys stay",
+                  "; by hand\r\n[idle]\r\n; how long away\r\nminutes = 90\r\nSound=beep\r\n\r\n"
+                  "ENABLE=0\r\n\r\n[Other]\r\nMinutes=7\r\n",
+                  "; by hand\r\n[idle]\r\n; how long away\r\nminutes=15\r\nSound=beep\r\n\r\n"
+                  "ENABLE=1\r\n\r\n[Other]\r\nMinutes=7\r\n"
+                  "[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n"
+                  "[Main]\r\nDisplayFormOnLoad=1\r\nTop=20\r\nLeft=20\r\nselected=-1\r\n"},
+             Case{"a section without the keys is not written to", "[Idle]\r\nSound=beep\r\n",
+                  "[Idle]\r\nSound=beep\r\n[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n"
+                  "[Main]\r\nDisplayFormOnLoad=1\r\nTop=20\r\nLeft=20\r\nselected=-1\r\n"},
+             Case{"keys of that name elsewhere are not the idle ones",
+                  "[Other]\r\nEnable=0\r\nMinutes=30\r\n",
+                  "[Other]\r\nEnable=0\r\nMinutes=30\r\n[Hotkey]\r\nKey=84\r\nShifts=5\r\nEnable=1\r\n"
+                  "[Main]\r\nDisplayFormOnLoad=1\r\nTop=20\r\nLeft=20\r\nselected=-1\r\n"},
+         }) {
+        test::TempDir dir;
+        writeFile(dir / "ovconf", c.before);
+        saveSettingsFile(dir / "ovconf", StoredSettings{});
+        EXPECT_EQ(readFile(dir / "ovconf"), c.after) << c.what;
+    }
 }
 
 // The message of a failed save, and the file left as it was.
