@@ -91,15 +91,21 @@ std::unique_ptr<IdleSource> SystemIdleDesktop::openSource(QString& why) {
 }
 
 QString SystemIdleDesktop::loginSessionPath() {
-    if (sessionPath_) return *sessionPath_;
-    sessionPath_ = QString();
+    if (!sessionPath_.isEmpty()) return sessionPath_;
+    // This login session by its id, or the one logind takes for this process; asked again at the next
+    // session until logind answers.
     const QByteArray id = qgetenv("XDG_SESSION_ID");
-    const QDBusMessage answer =
-        call(QDBusConnection::systemBus(), loginService, text(loginPath), loginManager, "GetSession",
-             {id.isEmpty() ? QStringLiteral("auto") : QString::fromLocal8Bit(id)});
-    if (answer.type() == QDBusMessage::ReplyMessage && answer.signature() == QLatin1String("o"))
-        sessionPath_ = answer.arguments().constFirst().value<QDBusObjectPath>().path();
-    return *sessionPath_;
+    QStringList names{QStringLiteral("auto")};
+    if (!id.isEmpty()) names.prepend(QString::fromLocal8Bit(id));
+    for (const QString& name : names) {
+        const QDBusMessage answer = call(QDBusConnection::systemBus(), loginService, text(loginPath),
+                                         loginManager, "GetSession", {name});
+        if (answer.type() == QDBusMessage::ReplyMessage && answer.signature() == QLatin1String("o")) {
+            sessionPath_ = answer.arguments().constFirst().value<QDBusObjectPath>().path();
+            break;
+        }
+    }
+    return sessionPath_;
 }
 
 void SystemIdleDesktop::listen(bool on) {
@@ -119,7 +125,7 @@ void SystemIdleDesktop::listen(bool on) {
         if (system.isConnected()) {
             link(system, loginService, text(loginPath), loginManager, "PrepareForSleep",
                  SLOT(prepareForSleep(bool)));
-            const QString path = loginSessionPath();
+            const QString path = on ? loginSessionPath() : sessionPath_;
             if (!path.isEmpty())
                 link(system, loginService, path, properties, "PropertiesChanged",
                      SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));

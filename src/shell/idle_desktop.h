@@ -53,7 +53,7 @@ private:
     QString loginSessionPath();
 
     bool listening_ = false;
-    std::optional<QString> sessionPath_;
+    QString sessionPath_;
 };
 
 } // namespace orvanta
