@@ -39,7 +39,7 @@ void AwayWatch::leave(std::int64_t idleMs) {
     idleMs = std::clamp<std::int64_t>(idleMs, 0, nowMs - sessionStartMs_);
     AwaySpan span;
     span.fromMs = nowMs - idleMs;
-    span.fromUtc = std::max(sessionStartUtc_, nowUtc - idleMs / 1000);
+    span.fromUtc = std::max(sessionStartUtc_, nowUtc - (idleMs + 999) / 1000);
     away_ = span;
 }
 
@@ -49,7 +49,7 @@ std::optional<AwaySpan> AwayWatch::comeBack(std::int64_t idleMs) {
     const std::int64_t nowMs = clock_.monotonicMs();
     idleMs = std::clamp<std::int64_t>(idleMs, 0, nowMs - span.fromMs);
     span.toMs = nowMs - idleMs;
-    span.toUtc = std::max(span.fromUtc, clock_.utcNow() - idleMs / 1000);
+    span.toUtc = std::max(span.fromUtc, clock_.utcNow() - (idleMs + 999) / 1000);
     lastIdleMs_ = idleMs;
     if (span.lengthMs() < thresholdMs_) return std::nullopt;
     return span;
@@ -60,8 +60,9 @@ std::optional<AwaySpan> AwayWatch::reading(std::int64_t idleMs) {
     readAtOnce_ = false;
     idleMs = std::max<std::int64_t>(0, idleMs);
     if (away_) {
-        // Back when an input came after the span began.
-        if (clock_.monotonicMs() - idleMs > away_->fromMs) return comeBack(idleMs);
+        // Back when an input came after the span began. The desktop's clock and ours round apart, so the
+        // last input before the span can seem a millisecond later from one reading to the next.
+        if (clock_.monotonicMs() - idleMs > away_->fromMs + readingSlackMs) return comeBack(idleMs);
         return std::nullopt;
     }
     lastIdleMs_ = idleMs;

@@ -34,6 +34,8 @@ class AwayWatch {
 public:
     // While the user is away, the idle time is read this often to see them come back.
     static constexpr std::int64_t awayReadingMs = 1000;
+    // How far apart two readings may place the same input.
+    static constexpr std::int64_t readingSlackMs = 500;
 
     AwayWatch(const Clock& clock, std::int64_t thresholdMs);
 

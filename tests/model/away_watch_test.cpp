@@ -549,5 +549,20 @@ TEST_F(AwayTest, WallClockMovedWhileAway) {
     EXPECT_EQ(span->lengthMs(), 20 * minute);
 }
 
+// The desktop's clock and ours round apart: while the user stays away, a reading may place their last
+// input a millisecond or so later than the one before. That is not a return.
+TEST_F(AwayTest, ReadingsThatPlaceTheLastInputAMomentLaterAreNoReturn) {
+    startSession();
+    moveTo(threshold + second);
+    ASSERT_FALSE(inputAt(second)); // idle for the threshold: away from 1 s in
+    ASSERT_TRUE(watch.away());
+    moveTo(threshold + 2 * second);
+    EXPECT_FALSE(inputAt(second + 1)); // the same input, a millisecond later by this reading
+    EXPECT_FALSE(inputAt(second + AwayWatch::readingSlackMs));
+    EXPECT_TRUE(watch.away());
+    moveTo(threshold + 3 * second);
+    EXPECT_EQ(inputAt(threshold + 2 * second + 500), span(second, threshold + 2 * second + 500)); // back
+}
+
 } // namespace
 } // namespace orvanta
