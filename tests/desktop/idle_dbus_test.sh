@@ -9,16 +9,22 @@
 #          freedesktop screen saver; "Remove it and go on" leaves the sleep out and the session goes on.
 #   off    asking switched off: a session started and stopped reaches none of the services, calls none
 #          and adds no match rule for their signals.
-# The question is read and answered through an accessibility bus of the run's own.
+# The question is read and answered with a11y.py through an accessibility bus of the run's own, which
+# a11y.py's stand-in for the desktop's accessibility bus service names; mock_signal.py has the stand-ins send
+# their signals.
 # usage: idle_dbus_test.sh PATH-TO-ORVANTA PATH-TO-X11_PROBE
 APP=${1:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
+# shellcheck disable=SC2034 # PROBE is read by lib.sh
 PROBE=${2:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
 HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh source-path=SCRIPTDIR
 source "$HERE/lib.sh"
 export TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
-PY=/usr/bin/python3 # with Debian's python3-dbus and python3-dbusmock
-BUSTOOL="$HERE/idle_bus.py"
-$PY -c 'import dbus, dbusmock' 2>/dev/null || die "$PY lacks python3-dbus or python3-dbusmock"
+PY=/usr/bin/python3 # with Debian's python3-dbusmock, which brings python3-dbus and python3-gi
+BUSTOOL="$HERE/mock_signal.py"
+A11Y_PY="$HERE/a11y.py"
+$PY -c 'import dbus, dbus.mainloop.glib, dbusmock, gi.repository.GLib' 2>/dev/null ||
+    die "$PY lacks python3-dbus, python3-dbusmock or python3-gi"
 
 MUTTER=org.gnome.Mutter.IdleMonitor
 MUTTER_PATH=/org/gnome/Mutter/IdleMonitor/Core
@@ -72,9 +78,9 @@ run_env() {
     else
         RUN_ENV=(-u XDG_SESSION_ID "${RUN_ENV[@]}")
     fi
-    # The toolkit finds the accessibility bus through org.a11y.Bus on the session bus.
+    # The toolkit finds the accessibility bus, and whether accessibility is on, through org.a11y.Bus on
+    # the session bus.
     RUN_ENV=(-u AT_SPI_BUS_ADDRESS -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON "${RUN_ENV[@]}")
-    [ -n "${A11Y[$run]}" ] && RUN_ENV+=(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
 }
 # on RUN PROGRAM ARGS...: a program in the run's surroundings.
 on() {
@@ -90,6 +96,12 @@ mock() {
     shift 2
     DBUS_SESSION_BUS_ADDRESS=${BUS[$run]} DBUS_SYSTEM_BUS_ADDRESS=${BUS[$run]} \
         $PY -m dbusmock -l "$WORK/$run/$name.log" "$@" >"$WORK/$run/$name.out" 2>&1 &
+    PIDS+=($!)
+}
+# serve_a11y RUN: the stand-in for the desktop's accessibility bus service on the run's bus (a11y.py serve),
+# naming the run's accessibility bus.
+serve_a11y() {
+    DBUS_SESSION_BUS_ADDRESS=${BUS[$1]} $PY "$A11Y_PY" serve "${A11Y[$1]}" >"$WORK/$1/a11y.out" 2>&1 &
     PIDS+=($!)
 }
 owned() { dbus-send --bus="${BUS[$1]}" --print-reply --dest=org.freedesktop.DBus / \
@@ -151,22 +163,17 @@ running_seconds() {
     echo $((10#${BASH_REMATCH[1]} * 3600 + 10#${BASH_REMATCH[2]} * 60 + 10#${BASH_REMATCH[3]}))
 }
 
-# The question of the run, read through its accessibility bus (which a stand-in for org.a11y.Bus tells):
-# the text of the showing window "Orvanta" that tells of time away, and its buttons.
-a11y_texts() { $PY "$BUSTOOL" texts "${A11Y[$1]}" 2>/dev/null; }
-question_line() {
-    a11y_texts "$1" | awk -F'\t' '$3 == "Orvanta" && $4 == 1 && $5 == "label" && /You were away/' | head -n1
-}
-question() { question_line "$1" | cut -f6; }
-asked() { [ -n "$(question "$1")" ]; }
-not_asked() { ! asked "$1"; }
+# The question of the run, read through its accessibility bus with a11y.py: the showing window "Orvanta"
+# whose text tells of time away.
+away() { $PY "$A11Y_PY" away "${A11Y[$1]}" 2>/dev/null; }
+question() { away "$1" | awk -F'\t' '$1 == "text" {print $2}'; }
+asked() { away "$1" >/dev/null; }
+# (not when the accessibility bus could not be read: a11y.py ends with 1 only when no window asks)
+not_asked() { away "$1" >/dev/null; (($? == 1)); }
 # The buttons of the window that asks.
-buttons() {
-    local window
-    window=$(question_line "$1" | cut -f1)
-    a11y_texts "$1" | awk -F'\t' -v w="$window" '$1 == w && $5 == "push button" {printf "%s|", $6}'
-}
-press() { $PY "$BUSTOOL" press "${A11Y[$1]}" "$2"; }
+buttons() { away "$1" | awk -F'\t' '$1 == "button" {printf "%s|", $2}'; }
+# press RUN NAME: presses the button NAME of the window that asks.
+press() { $PY "$A11Y_PY" press "${A11Y[$1]}" "$2"; }
 # times MS: the moment MS (and a second either side) as the question writes it, as alternatives of a regex.
 times() {
     local s=$(($1 / 1000)) d out=
@@ -175,9 +182,9 @@ times() {
 }
 # question_reads RUN FROM-MS TO-MS TITLE
 question_reads() {
-    local text
+    local text expected
     text=$(question "$1")
-    local expected="^You were away from $(times "$2") to $(times "$3") \\(1 minute\\) while $4 was running\\.\$"
+    expected="^You were away from $(times "$2") to $(times "$3") \\(1 minute\\) while $4 was running\\.\$"
     [[ "$text" =~ $expected ]] && return 0
     echo "  the question: '$text'" >&2
     return 1
@@ -215,8 +222,8 @@ mock off mutter $MUTTER $MUTTER_PATH $MUTTER
 mock off saver $SAVER $SAVER_PATH $SAVER
 mock off gnome -t gnome_screensaver
 mock off logind -t logind
-mock lock a11y org.a11y.Bus /org/a11y/bus org.a11y.Bus
-mock sleep a11y org.a11y.Bus /org/a11y/bus org.a11y.Bus
+serve_a11y lock
+serve_a11y sleep
 for pair in lock:$MUTTER lock:$LOGIN lock:org.a11y.Bus sleep:$SAVER sleep:$LOGIN sleep:org.a11y.Bus \
     off:$MUTTER off:$SAVER off:org.gnome.ScreenSaver off:$LOGIN; do
     wait_until 20 owned "${pair%%:*}" "${pair#*:}" ||
@@ -230,10 +237,6 @@ for run in sleep off; do
     answer "$run" $SAVER $SAVER_PATH $SAVER GetSessionIdleTime u 'ret = 0' || die "no GetSessionIdleTime"
 done
 for run in lock sleep off; do add_session "$run" || die "$run: no login session"; done
-for run in lock sleep; do
-    answer "$run" org.a11y.Bus /org/a11y/bus org.a11y.Bus GetAddress s "ret = '${A11Y[$run]}'" ||
-        die "no GetAddress"
-done
 
 # --- lock and sleep: a session each, then the screen locked and the machine asleep ---
 
@@ -272,7 +275,7 @@ ov off stop
 check "off: the session stops" [ "$RC" = 0 ]
 ov off quit
 check "off: the program quits" eval '[ "$RC" = 0 ] && wait_until 20 ended "${APPPID[off]}"'
-wait_until 10 seen_mark done
+wait_until 10 seen_mark 'done'
 i=0
 for log in mutter saver gnome logind; do
     check "off: no call reached the stand-in for $log" [ "$(stat -c %s "$WORK/off/$log.log")" = "${BEFORE[i]}" ]

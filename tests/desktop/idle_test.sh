@@ -9,109 +9,26 @@
 # while the box is open keeps the time, and a session stopped before the minute asks nothing.
 # Each case needs a minute of waiting, so each runs at once in a subshell of its own, with its own X
 # server, session bus and data folder; their reports are printed one after the other at the end.
-# The box's text, its buttons, their places and which of them has the focus are read over the
-# accessibility interface (AT-SPI) that the program's toolkit offers on the test's bus.
+# The box's text, its buttons, their places and which of them has the focus are read with a11y.py over
+# the accessibility interface (AT-SPI) that the program's toolkit offers on the case's session bus, where
+# a11y.py also stands in for the desktop's accessibility bus service.
 # usage: idle_test.sh PATH-TO-ORVANTA PATH-TO-X11_PROBE
 APP=${1:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
+# shellcheck disable=SC2034 # PROBE is read by lib.sh
 PROBE=${2:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
 HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh source-path=SCRIPTDIR
 source "$HERE/lib.sh"
 # A zone 5 h 45 min off UTC: the box and the journal must show local time, not UTC.
 export TZ=Asia/Kathmandu LC_ALL=C.UTF-8 LANG=C.UTF-8
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 
-PY=
-for candidate in /usr/bin/python3 python3; do
-    "$candidate" -c 'import dbus, dbus.mainloop.glib, gi.repository.GLib' 2>/dev/null && PY=$candidate && break
-done
-[ -n "$PY" ] || die "no python3 with python3-dbus and python3-gi (Debian's python3-dbusmock brings both)"
-
-# The accessibility helper:
-#   a11y.py serve ADDRESS   the desktop's accessibility bus service (org.a11y.Bus) on the session bus,
-#                           naming ADDRESS as the bus where the toolkit offers its widgets
-#   a11y.py away            the box of the program that asks about time away: a line "text TAB ..." and
-#                           for each button "button TAB name TAB x TAB y TAB focused" (x y its middle on
-#                           the screen, focused 1 or 0); exit 1 when no such box is open
-A11Y="$WORK/a11y.py"
-cat >"$A11Y" <<'EOF'
-import sys
-import dbus
-
-if sys.argv[1] == 'serve':
-    import dbus.mainloop.glib
-    import dbus.service
-    from gi.repository import GLib
-
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-
-    class AccessibilityBus(dbus.service.Object):
-        @dbus.service.method('org.a11y.Bus', out_signature='s')
-        def GetAddress(self):
-            return sys.argv[2]
-
-        # org.a11y.Status: IsEnabled and ScreenReaderEnabled, both on.
-        @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='ss', out_signature='v')
-        def Get(self, interface, name):
-            return dbus.Boolean(True)
-
-        @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='s', out_signature='a{sv}')
-        def GetAll(self, interface):
-            return {'IsEnabled': dbus.Boolean(True), 'ScreenReaderEnabled': dbus.Boolean(True)}
-
-    AccessibilityBus(bus, '/org/a11y/bus')
-    name = dbus.service.BusName('org.a11y.Bus', bus)
-    GLib.MainLoop().run()
-
-bus = dbus.SessionBus()
-ROOT = '/org/a11y/atspi/accessible/root'
-ACCESSIBLE = 'org.a11y.atspi.Accessible'
-FOCUSED = 12  # of AT-SPI's states
-
-
-def name_of(owner, path):
-    return str(bus.get_object(owner, path, introspect=False).Get(
-        ACCESSIBLE, 'Name', dbus_interface=dbus.PROPERTIES_IFACE, timeout=5))
-
-
-def program():
-    for owner in bus.list_names():
-        if owner.startswith(':') and owner != bus.get_unique_name():
-            try:
-                name_of(owner, ROOT)
-                return owner
-            except dbus.DBusException:
-                pass
-    return None
-
-
-def nodes(owner, path):
-    accessible = dbus.Interface(bus.get_object(owner, path, introspect=False), ACCESSIBLE)
-    yield path, str(accessible.GetRoleName(timeout=5)), accessible
-    for _, child in accessible.GetChildren(timeout=5):
-        yield from nodes(owner, child)
-
-
-owner = program()
-if owner is None:
-    sys.exit(1)
-for _, window in dbus.Interface(bus.get_object(owner, ROOT, introspect=False), ACCESSIBLE).GetChildren(timeout=5):
-    found = list(nodes(owner, window))
-    texts = [name_of(owner, path) for path, role, _ in found if role == 'label']
-    texts = [text for text in texts if text.startswith('You were away')]
-    if not texts:
-        continue
-    print('text\t' + texts[0])
-    for path, role, accessible in found:
-        if role != 'push button':
-            continue
-        x, y, width, height = dbus.Interface(bus.get_object(owner, path, introspect=False),
-                                             'org.a11y.atspi.Component').GetExtents(dbus.UInt32(0), timeout=5)
-        focused = (accessible.GetState(timeout=5)[0] >> FOCUSED) & 1
-        print('button\t%s\t%d\t%d\t%d' % (name_of(owner, path), x + width // 2, y + height // 2, focused))
-    sys.exit(0)
-sys.exit(1)
-EOF
+PY=/usr/bin/python3 # with Debian's python3-dbus and python3-gi (python3-dbusmock brings both)
+"$PY" -c 'import dbus, dbus.mainloop.glib, gi.repository.GLib' 2>/dev/null ||
+    die "$PY lacks python3-dbus or python3-gi (Debian's python3-dbusmock brings both)"
+# The accessibility helper: it stands in for the desktop's accessibility bus service, and reads the box
+# that asks about time away (its text, its buttons, their places and focus).
+A11Y_PY="$HERE/a11y.py"
 
 # --- Helpers of one case, each in its own subshell ---
 
@@ -125,7 +42,8 @@ setup() {
     { read -r DBUS_SESSION_BUS_ADDRESS && read -r BUS_PID; } <"$WORK/bus"
     PIDS+=("$BUS_PID")
     export DBUS_SESSION_BUS_ADDRESS
-    "$PY" "$A11Y" serve "$DBUS_SESSION_BUS_ADDRESS" >"$WORK/a11y.log" 2>&1 &
+    # The toolkit offers its widgets on the session bus itself.
+    "$PY" "$A11Y_PY" serve "$DBUS_SESSION_BUS_ADDRESS" >"$WORK/a11y.log" 2>&1 &
     PIDS+=($!)
     wait_until 10 a11y_served || die "$CASE: the accessibility bus service did not start"
     start_app "$CASE" '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=0\r\nselected=0\r\n[Idle]\r\nEnable=1\r\nMinutes=1\r\n'
@@ -169,7 +87,7 @@ read_box() {
     BUTTONS=()
     unset -v PLACE FOCUS
     declare -gA PLACE=() FOCUS=()
-    "$PY" "$A11Y" away >"$WORK/box" 2>"$WORK/box.err" || return 1
+    "$PY" "$A11Y_PY" away "$DBUS_SESSION_BUS_ADDRESS" >"$WORK/box" 2>"$WORK/box.err" || return 1
     while IFS=$'\t' read -r kind name x y focused; do
         case $kind in
         text) TEXT=$name ;;
@@ -191,8 +109,8 @@ focused() {
 focus_moved() { read_box && [ "$(focused)" != "$1" ]; }
 # tab_to BUTTON: Tab until BUTTON has the focus, once round the buttons at most.
 tab_to() {
-    local try
-    for try in 1 2 3; do
+    local _
+    for _ in 1 2 3; do
         focus_on "$1" && return 0
         xdotool key Tab
         wait_until 5 focus_moved "$(focused)" || return 1
