@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 
+#include <utility>
+
 namespace orvanta {
 
 namespace {
@@ -47,30 +49,27 @@ std::optional<std::int64_t> millisecondsOf(const QDBusMessage& answer, const cha
     return answer.arguments().constFirst().toLongLong();
 }
 
-// GNOME's idle monitor: GetIdletime, in milliseconds.
-class MutterIdleTime : public IdleSource {
+// An idle time that a desktop service on the session bus answers, in milliseconds: GNOME's idle monitor
+// (GetIdletime, t) or the freedesktop screen saver (GetSessionIdleTime, u, in milliseconds as KDE answers).
+class BusIdleTime : public IdleSource {
 public:
+    BusIdleTime(const char* service, const char* path, const char* method, const char* signature)
+        : service_(service), path_(path), method_(method), signature_(signature) {}
     std::optional<std::int64_t> idleMs() override {
-        return millisecondsOf(call(QDBusConnection::sessionBus(), mutterService, text(mutterPath),
-                                   mutterService, "GetIdletime"),
-                              "t");
+        return millisecondsOf(call(QDBusConnection::sessionBus(), service_, text(path_), service_, method_),
+                              signature_);
     }
+
+private:
+    const char* service_;
+    const char* path_;
+    const char* method_;
+    const char* signature_;
 };
 
-// The freedesktop screen saver's GetSessionIdleTime, as KDE answers it: in milliseconds.
-class ScreenSaverIdleTime : public IdleSource {
-public:
-    std::optional<std::int64_t> idleMs() override {
-        return millisecondsOf(call(QDBusConnection::sessionBus(), screenSaverService, text(screenSaverPath),
-                                   screenSaverService, "GetSessionIdleTime"),
-                              "u");
-    }
-};
-
-template <typename Source> std::unique_ptr<IdleSource> answering() {
-    auto source = std::make_unique<Source>();
-    if (!source->idleMs()) return nullptr;
-    return source;
+// The source, when it answers now.
+std::unique_ptr<IdleSource> answering(std::unique_ptr<IdleSource> source) {
+    return source->idleMs() ? std::move(source) : nullptr;
 }
 
 } // namespace
@@ -82,8 +81,12 @@ std::unique_ptr<IdleSource> SystemIdleDesktop::openSource(QString& why) {
         if (auto x11 = X11IdleTime::open()) return x11;
     // Only a session bus that is there: none is ever started for this.
     if (sessionBusExpected() && QDBusConnection::sessionBus().isConnected()) {
-        if (auto mutter = answering<MutterIdleTime>()) return mutter;
-        if (auto screenSaver = answering<ScreenSaverIdleTime>()) return screenSaver;
+        if (auto mutter =
+                answering(std::make_unique<BusIdleTime>(mutterService, mutterPath, "GetIdletime", "t")))
+            return mutter;
+        if (auto screenSaver = answering(std::make_unique<BusIdleTime>(screenSaverService, screenSaverPath,
+                                                                       "GetSessionIdleTime", "u")))
+            return screenSaver;
     }
     why = QStringLiteral("No source of idle time answers on this desktop.");
     return nullptr;
