@@ -5,6 +5,7 @@
 #include "forms/history_window.h"
 #include "forms/message_boxes.h"
 #include "forms/newProjectDlgUnit.h"
+#include "forms/project_list.h"
 #include "model/errors.h"
 #include "model/file_kit.h"
 #include "model/minute_save.h"
@@ -24,14 +25,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSignalBlocker>
-#include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -47,45 +44,6 @@ namespace {
 QString shown(const std::string& bytes) {
     return QString::fromStdString(titleForDisplay(bytes));
 }
-
-// Rows of 13 pixels, as the list has always drawn them.
-class RowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(13);
-        return size;
-    }
-};
-
-// A list whose selection the user can move but never clear (Ctrl+click would in Qt).
-class ProjectList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* event) const override {
-        const auto flags = QListWidget::selectionCommand(index, event);
-        if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
-            return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
-        if (!index.isValid() && (flags & QItemSelectionModel::Clear)) return QItemSelectionModel::NoUpdate;
-        return flags;
-    }
-    // While no row is selected no row is current either: Qt would make the first row current when the
-    // list gets the focus, which looks half chosen and makes the first Down skip that row.
-    void focusInEvent(QFocusEvent* event) override {
-        QListWidget::focusInEvent(event);
-        if (!selectionModel()->hasSelection())
-            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    }
-    // From no row, End goes to the last row and every other key to the first.
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
-        if (currentIndex().isValid() || count() == 0) return QListWidget::moveCursor(action, modifiers);
-        return model()->index(action == MoveEnd ? count() - 1 : 0, 0);
-    }
-};
 
 QToolButton* speedButton(QWidget* parent, const char* name, int left, const char* hint, const char* themeIcon,
                          const char* ownGlyph) {
@@ -106,8 +64,8 @@ QLabel* infoLabel(QWidget* parent, const char* name, int top) {
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setFont(pixelFont("Liberation Sans", 13));
-    label->move(8, top);
-    label->adjustSize();
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(8, top, 370, 16); // to the window's edge: the text is never measured
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -183,23 +141,22 @@ void TMainOVForm::buildControls() {
     newProjBtn = speedButton(this, "newProjBtn", 0, "Add a new project.", "document-new", "new-project");
     timeInfo = infoLabel(this, "timeInfo", 52);
 
-    StatusBar = new QStatusBar(this);
+    // The status bar has one panel, placed as a status bar would place it.
+    StatusBar = new QWidget(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setGeometry(0, 217, 378, 22);
-    StatusBar->setSizeGripEnabled(false);
     statusPanel = new QLabel(StatusBar);
     statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
     statusPanel->setTextFormat(Qt::PlainText);
-    statusPanel->setMinimumWidth(50);
     statusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusBar->addWidget(statusPanel, 1);
+    statusPanel->setGeometry(2, 3, 376, 17);
 
     projectSelect = new ProjectList(this);
     projectSelect->setObjectName(QStringLiteral("projectSelect"));
     projectSelect->setGeometry(0, 72, 377, 145);
+    projectRows = new ProjectListModel(projects_, projectSelect);
+    projectSelect->setModel(projectRows);
     projectSelect->setSelectionMode(QAbstractItemView::SingleSelection);
-    projectSelect->setItemDelegate(new RowDelegate(projectSelect));
-    projectSelect->setUniformItemSizes(true);
     projectSelect->setTextElideMode(Qt::ElideNone);
     projectSelect->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     projectSelect->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -214,14 +171,13 @@ void TMainOVForm::buildControls() {
     timerLabel = new QLabel(QStringLiteral(" 0:00:00 "), timerPanel);
     timerLabel->setObjectName(QStringLiteral("timerLabel"));
     timerLabel->setTextFormat(Qt::PlainText);
-    timerLabel->setAlignment(Qt::AlignCenter);
+    timerLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     timerLabel->setFont(pixelFont("Liberation Mono", 24, true, true));
     timerLabel->setAutoFillBackground(true);
     QPalette clock = timerLabel->palette();
     clock.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
     timerLabel->setPalette(clock);
-    timerLabel->move(8, 4);
-    timerLabel->adjustSize();
+    timerLabel->setGeometry(8, 4, 130, 28); // past the panel's right edge, as the clock's own width was
     setClockColours(false);
 
     Timer1 = new QTimer(this);
@@ -242,8 +198,11 @@ void TMainOVForm::buildControls() {
     connectGuarded(SearchBtn, &QToolButton::clicked, &TMainOVForm::SearchBtnClick);
     connectGuarded(Timer1, &QTimer::timeout, &TMainOVForm::Timer1Timer);
     // The user chose a row, with the mouse or the keyboard (also the row already chosen).
-    connectGuarded(projectSelect, &QListWidget::itemSelectionChanged, &TMainOVForm::projectSelectChange);
-    connectGuarded(projectSelect, &QListWidget::itemClicked, &TMainOVForm::projectSelectChange);
+    connect(projectSelect->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, changed = guardedHandler(&TMainOVForm::projectSelectChange)] {
+                if (!selectingRow_) changed();
+            });
+    connectGuarded(projectSelect, &QAbstractItemView::clicked, &TMainOVForm::projectSelectChange);
 }
 
 void TMainOVForm::addShortcut(QAction*& action, const char* name, const QKeySequence& key,
@@ -468,35 +427,30 @@ int TMainOVForm::selectedRow() const {
 }
 
 void TMainOVForm::setSelectedRow(int row) {
-    const QSignalBlocker blocker(projectSelect);
+    const bool outer = std::exchange(selectingRow_, true);
+    QItemSelectionModel& selection = *projectSelect->selectionModel();
     if (row >= 0 && row < projectSelect->count()) {
-        projectSelect->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        selection.setCurrentIndex(projectRows->index(row), QItemSelectionModel::ClearAndSelect);
     } else {
-        projectSelect->clearSelection();
-        projectSelect->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+        selection.clearSelection();
+        selection.setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
-}
-
-void TMainOVForm::addRow(const std::string& title) {
-    const QSignalBlocker blocker(projectSelect);
-    projectSelect->addItem(shown(title));
+    selectingRow_ = outer;
 }
 
 void TMainOVForm::rebuildList() {
     {
-        const QSignalBlocker blocker(projectSelect);
-        projectSelect->clear();
+        const bool outer = std::exchange(selectingRow_, true);
+        projectRows->tableReset();
+        selectingRow_ = outer;
     }
-    for (const projectDef& record : projects_) addRow(record.title);
     setSelectedRow(static_cast<int>(projects_.size()) - 1);
 }
 
 void TMainOVForm::updateInfoLabels() {
     const int row = selectedRow();
     tempInfo->setText(shown(titleLine(projects_, row)));
-    tempInfo->adjustSize();
     timeInfo->setText(QString::fromStdString(usageLine(projects_, row)));
-    timeInfo->adjustSize();
     if (row < 0)
         deleteBtn->setEnabled(false);
     else if (!session_.logging())
@@ -619,7 +573,7 @@ void TMainOVForm::addProject(const std::string& title, const std::string& estima
     projectDef record;
     initProject(record, typedTitle(title), estimate);
     projects_.push_back(std::move(record));
-    addRow(projects_.back().title);
+    projectRows->rowAppended();
     setSelectedRow(static_cast<int>(projects_.size()) - 1);
     updateInfoLabels();
     tableChanged();
@@ -746,9 +700,7 @@ void TMainOVForm::contextMenuEvent(QContextMenuEvent* event) {
 // SessionView
 
 void TMainOVForm::setRowActive(int row, bool active) {
-    const QSignalBlocker blocker(projectSelect);
-    const QString title = shown(projects_[static_cast<std::size_t>(row)].title);
-    projectSelect->item(row)->setText(active ? QString::fromLatin1(activePrefix) + title : title);
+    projectRows->setActiveRow(active ? row : -1);
 }
 
 void TMainOVForm::setGoEnabled(bool enabled) {
@@ -769,12 +721,10 @@ void TMainOVForm::setClockColours(bool running) {
 
 void TMainOVForm::setClockText(const std::string& text) {
     timerLabel->setText(QString::fromStdString(text));
-    timerLabel->adjustSize();
 }
 
 void TMainOVForm::setTimeInfo(const std::string& text) {
     timeInfo->setText(QString::fromStdString(text));
-    timeInfo->adjustSize();
 }
 
 void TMainOVForm::setStatusText(const std::string& text) {

@@ -18,9 +18,7 @@
 class QAction;
 class QFrame;
 class QLabel;
-class QListWidget;
 class QMenu;
-class QStatusBar;
 class QTimer;
 class QToolButton;
 
@@ -31,6 +29,8 @@ class GlobalHotkey;
 class HistoryWindow;
 class IdleMonitor;
 class MessageBoxes;
+class ProjectList;
+class ProjectListModel;
 class TConfigForm;
 class TnewProjectDlg;
 class TrayIcon;
@@ -158,8 +158,9 @@ private:
     QLabel* timeInfo;
     QFrame* timerPanel;
     QLabel* timerLabel;
-    QListWidget* projectSelect;
-    QStatusBar* StatusBar;
+    ProjectList* projectSelect;
+    ProjectListModel* projectRows; // the table as the list shows it
+    QWidget* StatusBar;
     QLabel* statusPanel; // the status bar's one panel
     QTimer* Timer1;
     QTimer* minuteSave; // while a session runs or a save is owed
@@ -231,7 +232,6 @@ private:
     void bringForward(QWidget& window, bool activate);
     // The program's dialog or box that is open now, if any.
     QWidget* openDialog() const;
-    void addRow(const std::string& title);
     void setSelectedRow(int row); // as the program, not the user: no change handler runs
     void rebuildList();
 
@@ -250,7 +250,8 @@ private:
     // notices go to standard error.
     bool toStandardError_ = false;
     bool hotkeyRegistered = false;
-    std::string idleSession_; // the session the watch for time away follows; empty for none
+    bool selectingRow_ = false; // the program, not the user, is changing the list's selection
+    std::string idleSession_;   // the session the watch for time away follows; empty for none
     bool askingAboutAway_ = false;
     std::unique_ptr<TnewProjectDlg> newProjectDlg_;
     std::unique_ptr<TConfigForm> configForm_;

@@ -9,7 +9,8 @@ namespace orvanta {
 QIcon idlePicture();
 QIcon loggingPicture();
 
-// The desktop theme's icon of that name, else our own glyph `name` (27 x 27, and 54 x 54 for dense screens).
+// The desktop theme's icon of that name, else our own glyph `name` (27 x 27, and 54 x 54 for dense screens),
+// looked up when first drawn. Both names are literals: they are kept until then.
 QIcon glyph(const char* themeName, const char* name);
 
 } // namespace orvanta

@@ -3,6 +3,7 @@
 
 #include "forms/Orvanta_main.h"
 #include "forms/message_boxes.h"
+#include "forms/project_list.h"
 #include "shell/desktop_opener.h"
 #include "shell/global_hotkey.h"
 #include "shell/idle_desktop.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -177,8 +177,12 @@ inline QTimer* timer(const QWidget& w, const char* name) {
 inline QAction* action(const QWidget& w, const char* name) {
     return child<QAction>(w, name);
 }
-inline QListWidget* projectList(const QWidget& w) {
-    return child<QListWidget>(w, "projectSelect");
+inline ProjectList* projectList(const QWidget& w) {
+    return child<ProjectList>(w, "projectSelect");
+}
+// The text that row `row` of the window's project list shows.
+inline QString rowText(const QWidget& w, int row) {
+    return projectList(w)->model()->index(row, 0).data().toString();
 }
 // An item of the menu that the window gave the tray icon.
 inline QAction* trayItem(const FakeTray& tray, const char* name) {

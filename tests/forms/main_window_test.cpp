@@ -8,10 +8,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,6 +27,7 @@ using test::button;
 using test::frame;
 using test::label;
 using test::projectList;
+using test::rowText;
 using test::timer;
 
 using test::readFile;
@@ -41,8 +40,7 @@ std::vector<std::string> threeRows() {
 
 std::vector<std::string> rowTexts(const TMainOVForm& w) {
     std::vector<std::string> rows;
-    for (int i = 0; i < projectList(w)->count(); ++i)
-        rows.push_back(projectList(w)->item(i)->text().toStdString());
+    for (int i = 0; i < projectList(w)->count(); ++i) rows.push_back(rowText(w, i).toStdString());
     return rows;
 }
 
@@ -57,8 +55,9 @@ void showActive(TMainOVForm& w) {
 }
 
 void clickRow(TMainOVForm& w, int row) {
-    QListWidget* list = projectList(w);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    ProjectList* list = projectList(w);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, 0)).center());
 }
 
 void pressKey(TMainOVForm& w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
@@ -214,7 +213,7 @@ TEST_F(MainWindowTest, ChoosingARowByMouseOrKeysRefreshesTheInfoLines) {
     EXPECT_EQ(label(w, "timeInfo")->text(), "Used  0:00:00 in 0 sessions.");
     // Ctrl+click and a click below the rows never clear the selection.
     QTest::mouseClick(projectList(w)->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      projectList(w)->visualItemRect(projectList(w)->item(2)).center());
+                      projectList(w)->visualRect(projectList(w)->model()->index(2, 0)).center());
     EXPECT_EQ(w.selectedRow(), 2);
     QTest::mouseClick(projectList(w)->viewport(), Qt::LeftButton, {}, QPoint(50, 130));
     EXPECT_EQ(w.selectedRow(), 2);
@@ -522,12 +521,12 @@ TEST_F(MainWindowTest, NoShortcutWhileADialogIsOpenOrTheWindowIsHidden) {
 
 TEST_F(MainWindowTest, TextsAreShownAsTyped) {
     TMainOVForm& w = start("<b>x</b> &amp;\r\n0 0 0\r\n", "[Main]\r\nselected=0\r\n");
-    EXPECT_EQ(projectList(w)->item(0)->text(), "<b>x</b> &amp;");
+    EXPECT_EQ(rowText(w, 0), "<b>x</b> &amp;");
     EXPECT_EQ(label(w, "tempInfo")->text(), "<b>x</b> &amp;");
     EXPECT_EQ(label(w, "tempInfo")->textFormat(), Qt::PlainText);
     EXPECT_EQ(label(w, "StatusPanel0")->textFormat(), Qt::PlainText);
     w.StartStopExecute();
-    EXPECT_EQ(projectList(w)->item(0)->text(), "(Active) <b>x</b> &amp;");
+    EXPECT_EQ(rowText(w, 0), "(Active) <b>x</b> &amp;");
     w.StartStopExecute();
     boxes.answers.push_back(false);
     w.deleteBtnClick();
@@ -560,8 +559,8 @@ TEST(RealMessageBoxes, ShowTheirTextAsTyped) {
 
 TEST_F(MainWindowTest, TitlesFromWindowsAreReadAsItsCodePage) {
     TMainOVForm& w = start("Caf\xe9 \x80\r\n0 0 0\r\nCaf\xc3\xa9\r\n0 0 0\r\n");
-    EXPECT_EQ(projectList(w)->item(0)->text(), QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"));
-    EXPECT_EQ(projectList(w)->item(1)->text(), QString::fromUtf8("Caf\xc3\xa9"));
+    EXPECT_EQ(rowText(w, 0), QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"));
+    EXPECT_EQ(rowText(w, 1), QString::fromUtf8("Caf\xc3\xa9"));
     EXPECT_EQ(w.projects()[0].title, "Caf\xe9 \x80"); // kept byte for byte
 }
 

@@ -108,7 +108,7 @@ TEST_F(RemoteCommandsTest, AddAppendsAndSelectsOrRefusesABadEstimate) {
     ASSERT_EQ(window->projects().size(), 4u);
     EXPECT_EQ(window->projects()[3], (projectDef{"Caf\xc3\xa9", 5400, 0, 0}));
     EXPECT_EQ(window->selectedRow(), 3);
-    EXPECT_EQ(test::projectList(*window)->item(3)->text(), QString::fromUtf8("Caf\xc3\xa9"));
+    EXPECT_EQ(test::rowText(*window, 3), QString::fromUtf8("Caf\xc3\xa9"));
     c.add("Minutes", "90");
     EXPECT_EQ(window->projects()[4], (projectDef{"Minutes", 5400, 0, 0}));
 }

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -74,7 +73,7 @@ TEST_F(SavingTest, SwitchSavesTheStoppedSession) {
     TMainOVForm& w = startWithDisk(twoProjects, "[Main]\r\nselected=0\r\n");
     w.StartStopExecute();
     clock.advance(7000);
-    projectList(w)->setCurrentRow(1);
+    projectList(w)->setCurrentIndex(projectList(w)->model()->index(1, 0));
     w.GoBtnClick();
     EXPECT_EQ(readFile(dataFile()), "Report\r\n36000 107 4\r\nClient\r\n3600 1800 1\r\n");
 }

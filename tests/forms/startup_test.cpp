@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QScreen>
 #include <QTest>
 
@@ -21,6 +20,7 @@ using test::settleEnd;
 
 using test::label;
 using test::projectList;
+using test::rowText;
 
 using test::readFile;
 
@@ -101,12 +101,12 @@ TEST_F(StartupTest, TitleOfMillionsOfBytesIsShownByItsHead) {
     const std::string data = huge + "\r\n0 0 0\r\nSmall\r\n0 0 0\r\n";
     TMainOVForm& w = start(data.c_str(), "[Main]\r\nselected=0\r\n");
     const QString head(256, 'T');
-    EXPECT_EQ(projectList(w)->item(0)->text(), head);
+    EXPECT_EQ(rowText(w, 0), head);
     EXPECT_EQ(label(w, "tempInfo")->text(), head);
     w.StartStopExecute();
-    EXPECT_EQ(projectList(w)->item(0)->text(), "(Active) " + head);
+    EXPECT_EQ(rowText(w, 0), "(Active) " + head);
     w.StartStopExecute();
-    EXPECT_EQ(projectList(w)->item(0)->text(), head);
+    EXPECT_EQ(rowText(w, 0), head);
     boxes.answers.push_back(false);
     w.deleteBtnClick();
     EXPECT_EQ(boxes.confirmations, std::vector<QString>{"Delete " + head});

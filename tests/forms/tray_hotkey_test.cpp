@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 
