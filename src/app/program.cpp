@@ -72,7 +72,6 @@ int orvantaProgram(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
-    QApplication::setWindowIcon(idlePicture());
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
     QApplication::setFont(formFont());              // one face for every box and dialog
 
@@ -99,6 +98,8 @@ int orvantaProgram(int argc, char* argv[]) {
     keeper.listen();
 
     MainOVForm.FormCreate();
+    // The icon of the program's other windows; like the main window's, set once that window is shown.
+    QApplication::setWindowIcon(idlePicture());
     // Commands from outside, once the window is ready for them: through the socket, and on the session
     // bus when there is one.
     RemoteCommands commands(MainOVForm);

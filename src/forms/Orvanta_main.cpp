@@ -88,7 +88,6 @@ TMainOVForm::TMainOVForm(MainServices services)
     setObjectName(QStringLiteral("MainOVForm"));
     setWindowTitle(QStringLiteral("Orvanta"));
     makeFixedDialogFrame(this, 378, 239);
-    setWindowIcon(loggingPicture());
     buildControls();
     buildActions();
     buildTrayMenu();
@@ -299,6 +298,8 @@ void TMainOVForm::FormCreate() {
         const std::string kept = services_.keeper.keptAsDamaged();
         if (!kept.empty()) tell("The file as it was is kept as " + fileNameOf(kept) + ".", false);
     }
+    // Only now: a window that has an icon when it is shown waits for its pictures to be read.
+    setWindowIcon(loggingPicture());
     // Sessions a crash cut off are closed before a new one can start, with what the table holds.
     guarded([this] { history_.closeCutSessions(); });
     // Without a notification area nothing could bring a hidden window back.

@@ -44,7 +44,8 @@ public:
         return made().availableSizes(mode, state);
     }
     QString iconName() override { return made().name(); }
-    bool isNull() override { return made().isNull(); }
+    // Our pictures and glyphs are there: asking does not make the icon.
+    bool isNull() override { return icon_ && icon_->isNull(); }
     QString key() const override { return QStringLiteral("DeferredIcon"); }
     QIconEngine* clone() const override { return new DeferredIcon(*this); }
     void virtual_hook(int id, void* data) override {
@@ -69,9 +70,11 @@ QIcon deferred(std::function<QIcon()> make) {
 }
 
 QIcon stopwatch(const char* face) {
-    const QString pattern = QStringLiteral(":/icons/stopwatch-%1-%2.png").arg(QLatin1String(face));
-    return pngIcon({pattern.arg(16), pattern.arg(22), pattern.arg(24), pattern.arg(32), pattern.arg(48),
-                    pattern.arg(64)});
+    return deferred([face] {
+        const QString pattern = QStringLiteral(":/icons/stopwatch-%1-%2.png").arg(QLatin1String(face));
+        return pngIcon({pattern.arg(16), pattern.arg(22), pattern.arg(24), pattern.arg(32), pattern.arg(48),
+                        pattern.arg(64)});
+    });
 }
 
 } // namespace
