@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -692,6 +693,16 @@ void TMainOVForm::closeEvent(QCloseEvent* event) {
     event->setAccepted(canClose);
 }
 
+void TMainOVForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    session_.tick();
+}
+
+void TMainOVForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && clockInView()) session_.tick();
+}
+
 void TMainOVForm::contextMenuEvent(QContextMenuEvent* event) {
     // Without a notification area, the tray menu (and with it Exit) opens on the window itself.
     if (services_.tray.available()) return QWidget::contextMenuEvent(event);
@@ -734,8 +745,17 @@ void TMainOVForm::setStatusText(const std::string& text) {
 void TMainOVForm::setTrayLogging(bool logging) {
     services_.tray.setLogging(logging);
 }
+bool TMainOVForm::clockInView() const {
+    return isVisible() && !isMinimized();
+}
+
+// Nobody sees the clock of a window put away: it does not tick, so that a session wakes the program only
+// for the minute save. It is brought up to date when the window comes into view.
 void TMainOVForm::scheduleTick(std::int64_t delayMs) {
-    Timer1->start(static_cast<int>(delayMs));
+    if (clockInView())
+        Timer1->start(static_cast<int>(delayMs));
+    else
+        Timer1->stop();
 }
 void TMainOVForm::cancelTick() {
     Timer1->stop();

@@ -144,6 +144,9 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A window that comes into view shows the running session's seconds at once.
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The controls, by the names they have always had.
@@ -195,6 +198,8 @@ private:
     void cancelTick() override;
     void tableChanged() override;
     void keep(const JournalRecord& record) override;
+    // The clock can be seen: the window is shown and not minimised.
+    bool clockInView() const;
 
     void buildControls();
     void buildActions();

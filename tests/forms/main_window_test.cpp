@@ -65,9 +65,9 @@ void pressKey(TMainOVForm& w, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
 }
 
 struct MainWindowTest : ::testing::Test, test::WindowFixture {
-    // Lets the next tick come on time.
+    // Lets the next tick come on time; the clock of a window out of view does not tick: a second passes.
     void tick() {
-        ASSERT_TRUE(timer(*window, "Timer1")->isActive());
+        if (!timer(*window, "Timer1")->isActive()) return clock.advance(1000);
         clock.advance(timer(*window, "Timer1")->remainingTime() >= 0 ? timer(*window, "Timer1")->interval()
                                                                      : 1000);
         window->Timer1Timer();
@@ -84,7 +84,6 @@ TEST_F(MainWindowTest, LayoutOfEveryControl) {
     EXPECT_EQ(w.maximumSize(), QSize(378, 239));
     EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(w.windowIcon().isNull());
 
     struct Place {
         const char* name;
@@ -141,6 +140,8 @@ TEST_F(MainWindowTest, LayoutOfEveryControl) {
     EXPECT_EQ(label(w, "tempInfo")->text(), "tempInfo"); // the layout's texts until start-up replaces them
     EXPECT_EQ(label(w, "timeInfo")->text(), "timeInfo");
     EXPECT_EQ(projectList(w)->selectionMode(), QAbstractItemView::SingleSelection);
+    w.FormCreate(); // the window's icon comes with the start-up, once the window is shown
+    EXPECT_FALSE(w.windowIcon().isNull());
 }
 
 TEST_F(MainWindowTest, StartUpSelectsTheLastRowUnlessTheSettingsSayOtherwise) {
@@ -591,6 +592,41 @@ TEST_F(MainWindowTest, ClosingOnlyHides) {
 }
 
 // A working day: start, choose a project, log, hide, stop from elsewhere, end.
+// Nobody sees the clock of a window put away or minimised: it does not tick, and shows the session's
+// seconds as soon as the window is back in view. The minute save goes on meanwhile.
+TEST_F(MainWindowTest, TheClockTicksOnlyInView) {
+    TMainOVForm& w = start(threeProjects, "[Main]\r\nselected=0\r\nDisplayFormOnLoad=0\r\n");
+    ASSERT_FALSE(w.isVisible());
+    w.StartStopExecute();
+    ASSERT_TRUE(w.session().logging());
+    EXPECT_FALSE(timer(w, "Timer1")->isActive());
+    EXPECT_TRUE(timer(w, "minuteSave")->isActive());
+    EXPECT_EQ(label(w, "timerLabel")->text(), " 0:00:00");
+
+    clock.advance(125'000);
+    showActive(w);
+    EXPECT_EQ(label(w, "timerLabel")->text(), " 0:02:05");
+    ASSERT_TRUE(timer(w, "Timer1")->isActive());
+    runSeconds(3);
+    EXPECT_EQ(label(w, "timerLabel")->text(), " 0:02:08");
+
+    w.showMinimized();
+    runSeconds(1); // the tick that was due finds the window minimised
+    EXPECT_FALSE(timer(w, "Timer1")->isActive());
+    clock.advance(60'000);
+    w.showNormal();
+    EXPECT_EQ(label(w, "timerLabel")->text(), " 0:03:09");
+    EXPECT_TRUE(timer(w, "Timer1")->isActive());
+
+    w.hide();
+    runSeconds(1);
+    EXPECT_FALSE(timer(w, "Timer1")->isActive());
+    clock.advance(10'000);
+    w.StopBtnClick(); // the stop shows the seconds it booked, seen or not
+    EXPECT_EQ(label(w, "timerLabel")->text(), " 0:03:20");
+    EXPECT_EQ(w.projects()[0].used, 5400 + 200);
+}
+
 TEST_F(MainWindowTest, TypicalDay) {
     TMainOVForm& w =
         start(threeProjects, "[Hotkey]\r\nKey=84\r\n[Main]\r\nselected=-1\r\nTop=30\r\nLeft=40\r\n");
