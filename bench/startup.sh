@@ -7,8 +7,11 @@
 #  1. the time from exec to the main window being mapped (first_map waits for the MapNotify) and the
 #     resident memory 3 s later, several rounds each, medians and ranges, Orvanta with 1,000 projects;
 #     the goal: within 1.15 times the text floor's time and 1.1 times its memory;
-#  2. the wake-ups (voluntary context switches of all threads) over 60 s: idle with the window hidden,
-#     a running session with the window hidden (the goal: at most one a minute) and shown (one a second);
+#  2. the wake-ups over 60 s: idle with the window hidden, a running session with the window hidden (the
+#     goal: at most one a minute, the minute save) and shown (one a second), beside the text floor hidden.
+#     The voluntary context switches of all threads are sampled five times a second: a wake-up is a sample
+#     in which they grew (one wake-up may switch several times: a save waits for the disk, the D-Bus
+#     thread sends the status line, the folder watch sees the save);
 #  3. the resident memory per project of a table of 1,000,000 projects shown in the window, beyond the
 #     titles' bytes (the goal: at most 100 bytes), and the time its load (until the window is mapped)
 #     and a save (a project added from the command line) take beyond those of an empty table, beside 3
@@ -36,8 +39,21 @@ make_data() {
     printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=%s\r\nselected=0\r\n' "$3" >"$folder/ovconf"
 }
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
-# The voluntary context switches of all the threads of process $1: each is a wake-up after a wait.
+# The voluntary context switches of all the threads of process $1.
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches:/ {n += $2} END {print n}'; }
+# wakeups PID SECONDS: "WAKE-UPS SWITCHES" of process PID over the next SECONDS.
+wakeups() {
+    local first last now woke=0 i
+    first=$(switches "$1")
+    last=$first
+    for ((i = 0; i < $2 * 5; i++)); do
+        sleep 0.2
+        now=$(switches "$1")
+        ((now > last)) && woke=$((woke + 1))
+        last=$now
+    done
+    echo "$woke $((last - first))"
+}
 stop() { kill -TERM "$1" 2>/dev/null; timeout 60 tail --pid="$1" -f /dev/null || kill -KILL "$1" 2>/dev/null; }
 # median and range of the numbers on standard input
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -91,17 +107,15 @@ for state in hidden running; do
     wait_until 15 eval "orvanta $state start >/dev/null 2>&1" || die "no session started ($state)"
 done
 sleep 5
-for who in idle hidden running floor; do declare "before_$who=$(switches "$(eval echo \$pid_$who)")"; done
-sleep 60
-for who in idle hidden running floor; do
-    pid=$(eval echo \$pid_$who)
-    declare "woke_$who=$(($(switches "$pid") - $(eval echo \$before_$who)))"
-done
-echo "2. Wake-ups (voluntary context switches) over 60 s"
-echo "   idle, no session, window hidden:   $woke_idle (text floor, hidden: $woke_floor)"
-echo "   a session running, window hidden: $woke_hidden (goal: at most 1 plus the floor's:" \
-    "$(awk -v n="$woke_hidden" -v f="$woke_floor" 'BEGIN { print (n <= f + 1) ? "met" : "NOT met" }'))"
-echo "   a session running, window shown:  $woke_running (one a second)"
+for who in idle hidden running floor; do wakeups "$(eval echo \$pid_$who)" 60 >"$WORK/$who.wakes" & done
+wait_until 70 eval '[ "$(cat "$WORK"/*.wakes | wc -l)" -eq 4 ]'
+for who in idle hidden running floor; do read -r "woke_$who" "switched_$who" <"$WORK/$who.wakes"; done
+echo "2. Wake-ups over 60 s (voluntary context switches in brackets)"
+echo "   idle, no session, window hidden:   $woke_idle ($switched_idle); text floor, hidden: $woke_floor" \
+    "($switched_floor)"
+echo "   a session running, window hidden: $woke_hidden ($switched_hidden); goal: at most 1 beyond the" \
+    "floor's: $(awk -v n="$woke_hidden" -v f="$woke_floor" 'BEGIN { print (n <= f + 1) ? "met" : "NOT met" }')"
+echo "   a session running, window shown:  $woke_running ($switched_running); one a second"
 for who in idle hidden running floor; do stop "$(eval echo \$pid_$who)"; done
 
 # 3. A table of 1,000,000 projects in the window, beside an empty one.
