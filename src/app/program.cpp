@@ -25,12 +25,15 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
 
 // How long a second start waits for the first copy's answer.
 constexpr int handOverTimeoutMs = 5000;
+// When the main window has long been drawn.
+constexpr int startUpSettledMs = 2000;
 
 // The session manager ends a program with a quit request, which Qt would first turn into close
 // requests that the main window refuses. Here it becomes the program's one way out.
@@ -113,6 +116,9 @@ int orvantaProgram(int argc, char* argv[]) {
     // An end that came during start-up (while a box was open) still goes through the event loop once,
     // which leaves Qt ready to show the boxes of the shutdown.
     if (MainOVForm.ending()) QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    // What start-up and the first frames took and gave back is returned to the system: a program that idles
+    // for hours keeps only what it holds.
+    QTimer::singleShot(startUpSettledMs, &app, [] { ::malloc_trim(0); });
     QApplication::exec();
     MainOVForm.hide();
     MainOVForm.FormDestroy();
