@@ -10,11 +10,16 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +40,13 @@ void print(const std::string& text) {
 int fail(const std::string& message, int code) {
     std::fprintf(stderr, "orvanta: %s\n", message.c_str());
     return code;
+}
+
+// The exit code of a read command that printed what it could read: 1 when a journal file could not be
+// read, each such file named on standard error.
+int afterReading(const std::vector<std::string>& unreadable) {
+    for (const std::string& file : unreadable) fail(file, 1);
+    return unreadable.empty() ? 0 : 1;
 }
 
 std::string statusLine(const ProgramStatus& status, const QString& format) {
@@ -78,73 +90,202 @@ std::string printed(const CommandLine& line, const LogResult& log) {
 }
 
 // What a read command prints, from what the running copy answered.
-std::string printed(const CommandLine& line, const QVariant& value) {
+// The journal files that could not be read go to `unreadable`.
+std::string printed(const CommandLine& line, const QVariant& value, std::vector<std::string>& unreadable) {
     switch (line.verb) {
     case Verb::Status:
         return statusLine(statusOf(value.toMap()), line.format);
     case Verb::Projects:
         return printed(line, projectListingOf(value.toList()));
-    case Verb::Report:
-        return printed(line, reportOf(value.toMap()));
-    case Verb::Log:
-        return printed(line, logOf(value.toMap()));
+    case Verb::Report: {
+        const ReportResult report = reportOf(value.toMap());
+        unreadable = report.unreadable;
+        return printed(line, report);
+    }
+    case Verb::Log: {
+        const LogResult log = logOf(value.toMap());
+        unreadable = log.unreadable;
+        return printed(line, log);
+    }
     default:
         return "";
     }
 }
 
 // What a command prints when no copy runs: the read commands read the files, the others are refused.
-std::string printedAtRest(const CommandLine& line, Commands& files) {
+std::string printedAtRest(const CommandLine& line, Commands& files, std::vector<std::string>& unreadable) {
     switch (line.verb) {
     case Verb::Status:
         return statusLine(files.status(), line.format);
     case Verb::Projects:
         return printed(line, files.projects());
-    case Verb::Report:
-        return printed(line, files.report(line.days, line.by));
-    case Verb::Log:
-        return printed(line, files.log(line.days));
+    case Verb::Report: {
+        const ReportResult report = files.report(line.days, line.by);
+        unreadable = report.unreadable;
+        return printed(line, report);
+    }
+    case Verb::Log: {
+        const LogResult log = files.log(line.days);
+        unreadable = log.unreadable;
+        return printed(line, log);
+    }
     default:
         carryOut(files, verbName(line.verb), callArguments(line)); // refused: nothing runs
     }
     return "";
 }
 
-// Starts the program itself, away from this command: its own session, no terminal.
-bool launchProgram() {
-    const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        if (::fork() != 0) ::_exit(0); // the grandchild is nobody's child to wait for
-        ::setsid();
-        // Nothing of the command's: its output may be a pipe that a caller reads to its end.
-        const int nothing = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd <= 2; ++fd) ::dup2(nothing, fd);
-        ::close_range(3, ~0U, 0);
-        if (::chdir("/") != 0) ::_exit(127); // and none of its folders kept in use
-        char name[] = "orvanta";
-        char* const arguments[] = {name, nullptr};
-        ::execv("/proc/self/exe", arguments);
-        ::_exit(127);
+// The program started by --launch, watched until the command is carried out: when it ends meanwhile, the
+// command says so at once, with its exit status and the first line it wrote to standard error.
+class Launch {
+public:
+    // Starts the program itself, away from this command: in a session of its own, with no terminal, and
+    // none of the command's files (its output may be a pipe that a caller reads to its end). Only its
+    // standard error goes to a pipe, which the command reads while the program starts; once the command
+    // has ended, the program's writes there fail quietly, as it ignores SIGPIPE. CommandError when no
+    // process can be made.
+    Launch() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) cannotStart();
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::setsid();
+            const int nothing = ::open("/dev/null", O_RDWR);
+            ::dup2(nothing, 0);
+            ::dup2(nothing, 1);
+            ::dup2(ends[1], 2);
+            ::close_range(3, ~0U, 0);
+            ::signal(SIGPIPE, SIG_IGN);
+            if (::chdir("/") != 0) ::_exit(127); // none of the command's folders kept in use
+            char name[] = "orvanta";
+            char* const arguments[] = {name, nullptr};
+            ::execv("/proc/self/exe", arguments);
+            ::_exit(127);
+        }
+        ::close(ends[1]);
+        if (child_ < 0) {
+            ::close(ends[0]);
+            cannotStart();
+        }
+        errors_ = ends[0];
+        ::fcntl(errors_, F_SETFL, O_NONBLOCK);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    ~Launch() { ::close(errors_); }
+    Launch(const Launch&) = delete;
+    Launch& operator=(const Launch&) = delete;
+
+    // Waits up to `time`, reading what the program writes meanwhile.
+    void pause(std::chrono::milliseconds time) {
+        pollfd readable{errors_, POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(time.count())) > 0 && !readErrors())
+            std::this_thread::sleep_for(time); // the pipe is closed: nothing more will come
     }
-    return true;
+
+    // Whether the program has ended, waiting up to `time` for its end.
+    bool ended(std::chrono::milliseconds time = std::chrono::milliseconds(0)) {
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        while (!ended_) {
+            pid_t ended;
+            while ((ended = ::waitpid(child_, &status_, WNOHANG)) < 0 && errno == EINTR) {
+            }
+            if (ended == child_) {
+                readErrors();
+                ended_ = true;
+                break;
+            }
+            if (ended < 0 || std::chrono::steady_clock::now() >= deadline) return false;
+            pause(std::min<std::chrono::milliseconds>(startingPoll,
+                                                      std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          deadline - std::chrono::steady_clock::now())));
+        }
+        return true;
+    }
+
+    // Once it has ended: why, with the first line it wrote.
+    CommandError failure() const {
+        std::string why = "Orvanta ended as it started, ";
+        if (WIFEXITED(status_)) {
+            why += "with exit code " + std::to_string(WEXITSTATUS(status_));
+        } else {
+            const char* name = ::strsignal(WTERMSIG(status_));
+            why += "killed by signal " + std::to_string(WTERMSIG(status_)) +
+                   (name ? std::string(" (") + name + ")" : "");
+        }
+        const std::size_t from = said_.find_first_not_of("\r\n");
+        if (from != std::string::npos) {
+            std::string first = said_.substr(from, said_.find_first_of("\r\n", from) - from);
+            first.erase(first.find_last_not_of(" \t") + 1);
+            why += ": " + first;
+        }
+        return CommandError(CommandFailure::Failed, why);
+    }
+
+private:
+    [[noreturn]] static void cannotStart() {
+        throw CommandError(CommandFailure::Failed, "Orvanta cannot be started");
+    }
+    // Reads what is waiting in the pipe, keeping its first bytes; false when the pipe is closed.
+    bool readErrors() {
+        constexpr std::size_t kept = 4096;
+        char buffer[kept];
+        for (;;) {
+            const ssize_t n = ::read(errors_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n < 0;
+            if (said_.size() < kept) said_.append(buffer, std::min(kept - said_.size(), std::size_t(n)));
+        }
+    }
+
+    pid_t child_ = -1;
+    int errors_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+    std::string said_;
+};
+
+// Waits until the launched program listens on its socket: its process. CommandError at once when it
+// ends meanwhile, or when it does not listen within `startingWait`.
+int listening(Launch& launched, const std::string& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + startingWait;
+    for (;;) {
+        if (const int pid = runningCopyPid(folder)) return pid;
+        if (launched.ended()) {
+            if (const int pid = runningCopyPid(folder)) return pid; // it handed over to one that started
+            throw launched.failure();
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw CommandError(CommandFailure::Failed, "Orvanta was started but does not answer");
+        launched.pause(startingPoll);
+    }
 }
 
-// Carries out the command on `copy`, asking again while the copy is still starting.
-QVariant callWhenReady(RunningCopy& copy, const CommandLine& line) {
+// Carries out the command on `copy`, asking again while the copy is still starting. A program that this
+// command launched and that ends meanwhile is said to have ended.
+QVariant callWhenReady(RunningCopy& copy, const CommandLine& line, Launch* launched) {
     const auto deadline = std::chrono::steady_clock::now() + startingWait;
     for (;;) {
         try {
             return copy.call(verbName(line.verb), callArguments(line));
+        } catch (const NoAnswer&) {
+            // A program this command launched may read no command while it loads a large table.
+            if (!launched) throw;
+            if (launched->ended()) throw launched->failure();
+            if (std::chrono::steady_clock::now() >= deadline) throw;
+            continue;
         } catch (const CommandError& e) {
-            if (e.failure() != CommandFailure::NotReady) throw;
+            const CommandFailure failure = e.failure();
+            const bool gone = failure == CommandFailure::Failed || failure == CommandFailure::NotRunning ||
+                              failure == CommandFailure::NotReady;
+            // Its end may come a moment after its socket closed.
+            if (launched && gone && launched->ended(std::chrono::seconds(1))) throw launched->failure();
+            if (failure != CommandFailure::NotReady) throw;
             if (std::chrono::steady_clock::now() >= deadline)
                 throw CommandError(CommandFailure::Failed, "Orvanta is starting and did not become ready");
         }
-        std::this_thread::sleep_for(startingPoll);
+        if (launched)
+            launched->pause(startingPoll);
+        else
+            std::this_thread::sleep_for(startingPoll);
     }
 }
 
@@ -187,25 +328,26 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
     try {
         int pid = runningCopyPid(folder);
         if (line.follow) return follow(line, folder, pid, argc, argv);
-        if (pid == 0 && changesSomething(line.verb) && line.launch) {
-            if (!launchProgram()) return fail("Orvanta cannot be started", 1);
-            const auto deadline = std::chrono::steady_clock::now() + startingWait;
-            while ((pid = runningCopyPid(folder)) == 0 && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(startingPoll);
-            if (pid == 0) return fail("Orvanta was started but does not answer", 1);
-        }
+        std::optional<Launch> launched;
+        if (pid == 0 && changesSomething(line.verb) && line.launch)
+            pid = listening(launched.emplace(), folder);
         if (pid == 0) {
             SystemClock clock;
             FilesAtRest files(folder, clock);
-            print(printedAtRest(line, files));
-            return 0;
+            std::vector<std::string> unreadable;
+            print(printedAtRest(line, files, unreadable));
+            return afterReading(unreadable);
         }
         QCoreApplication app(argc, argv);
         const BusConnection connection;
+        // D-Bus carries text only: an argument of other bytes goes through the socket.
+        const QStringList arguments = callArguments(line);
+        const bool text = std::all_of(arguments.begin(), arguments.end(), isText);
         const std::unique_ptr<RunningCopy> copy =
-            sessionBusExpected() && busOwnerPid() == pid ? busCopy() : socketCopy(folder);
-        print(printed(line, callWhenReady(*copy, line)));
-        return 0;
+            text && sessionBusExpected() && busOwnerPid() == pid ? busCopy() : socketCopy(folder);
+        std::vector<std::string> unreadable;
+        print(printed(line, callWhenReady(*copy, line, launched ? &*launched : nullptr), unreadable));
+        return afterReading(unreadable);
     } catch (const CommandError& e) {
         const int code = e.failure() == CommandFailure::NotReady ? 1 : static_cast<int>(e.failure());
         return fail(e.what(), code);

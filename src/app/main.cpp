@@ -4,6 +4,7 @@
 
 #include "app/command_main.h"
 #include "app/program.h"
+#include "shell/command_values.h"
 
 #include <climits>
 #include <cstdio>
@@ -49,7 +50,8 @@ int runProgram(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     using namespace orvanta;
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Each argument keeps its bytes, also those that are not UTF-8 (a title in another code page).
+    for (int i = 1; i < argc; ++i) arguments.append(argumentText(argv[i]));
     try {
         const CommandLine line = parseCommandLine(arguments);
         if (line.verb != Verb::None) {

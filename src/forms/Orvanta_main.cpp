@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
+#include <QThread>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -99,6 +100,9 @@ TMainOVForm::TMainOVForm(MainServices services)
         &services_.idle, &IdleMonitor::cameBack, this,
         [this](const AwaySpan& span) { guarded([&] { awayCameBack(span); }); }, Qt::QueuedConnection);
     services_.keeper.setTell([this](const std::string& text, bool error) { tell(text, error); });
+    // A change that waited for its turn has nobody waiting for its answer: what went wrong is told.
+    turns_.setFailureHandler([this](const std::exception& e) { reportError(e); });
+    turns_.setIdleHandler([this] { postNotices(); });
 }
 
 TMainOVForm::~TMainOVForm() = default;
@@ -116,9 +120,13 @@ TConfigForm* TMainOVForm::configForm() {
 }
 
 HistoryWindow* TMainOVForm::historyWindow() {
-    if (!historyWindow_)
+    if (!historyWindow_) {
         historyWindow_ = std::make_unique<HistoryWindow>(history_, services_.boxes,
                                                          services_.keeper.dataFolder() + "/history.ini");
+        // A mend that comes while another change waits for the user is refused: the user is told why.
+        historyWindow_->setChangeRunner(
+            [this](const std::function<void()>& mend) { return change(mend, Meanwhile::Refuse); });
+    }
     return historyWindow_.get();
 }
 
@@ -267,11 +275,56 @@ void TMainOVForm::tell(const std::string& text, bool error) {
     if (toStandardError_) {
         std::fprintf(stderr, "Orvanta: %s\n", text.c_str());
         std::fflush(stderr);
-    } else if (error) {
+    } else if (started_ && phase_ == Phase::Running) {
+        const std::string kind = text.substr(0, text.find(';'));
+        const auto same = std::find_if(notices_.begin(), notices_.end(), [&](const Notice& told) {
+            return told.error == error && told.text.substr(0, told.text.find(';')) == kind;
+        });
+        if (same != notices_.end())
+            same->text = text;
+        else
+            notices_.push_back({text, error});
+        postNotices();
+    } else if (error) { // the start-up and the end run outside the event loop, one step after another
         services_.boxes.showError(QString::fromStdString(text));
     } else {
         services_.boxes.showMessage(QString::fromStdString(text));
     }
+}
+
+void TMainOVForm::postNotices() {
+    if (noticesPosted_ || notices_.empty()) return;
+    noticesPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+        noticesPosted_ = false;
+        showNotices();
+    });
+}
+
+void TMainOVForm::showNotices() {
+    // The event loop of the box that is open shows the rest once it is answered; a change that waits for
+    // the user has its box open, and the notices come after its turn.
+    if (showingNotices_) return;
+    showingNotices_ = true;
+    while (!notices_.empty() && phase_ == Phase::Running && !turns_.busy()) {
+        const Notice notice = notices_.front();
+        notices_.pop_front();
+        if (notice.error)
+            services_.boxes.showError(QString::fromStdString(notice.text));
+        else
+            services_.boxes.showMessage(QString::fromStdString(notice.text));
+    }
+    showingNotices_ = false;
+}
+
+bool TMainOVForm::change(const std::function<void()>& work, Meanwhile meanwhile) {
+    if (canExit()) return false; // nothing new is begun
+    const int level = QThread::currentThread()->loopLevel();
+    if (meanwhile == Meanwhile::Refuse && turns_.waitsForUser(level)) {
+        services_.boxes.showMessage(QStringLiteral("Answer the box that is open in Orvanta first."));
+        return false;
+    }
+    return turns_.run(work, level);
 }
 
 // Start-up and shutdown
@@ -280,6 +333,12 @@ void TMainOVForm::FormCreate() {
     hotkeyRegistered = false;
     // The tray icon comes before any file is read: after a failed step it is the way to the window.
     services_.tray.add(TrayMenu.get(), guardedHandler(&TMainOVForm::WMTrayNotify));
+    // One change: what the tray asks for while a box of the start-up is open waits for its end.
+    turns_.run([this] { startUp(); }, QThread::currentThread()->loopLevel());
+    started_ = true;
+}
+
+void TMainOVForm::startUp() {
     try {
         projects_.clear();
         rebuildList();
@@ -311,6 +370,8 @@ void TMainOVForm::FormDestroy() {
     if (phase_ == Phase::Ended) return;
     phase_ = Phase::Ended; // from here on a booked session saves nothing by itself: the end saves
     minuteSave->stop();
+    turns_.dropWaiting();
+    for (const Notice& notice : std::exchange(notices_, {})) tell(notice.text, notice.error); // not shown yet
     // Each step on its own: a failure is reported and the next step still runs.
     guarded([this] { unregisterHotkey(); });
     guarded([this] { session_.stop(); });
@@ -324,6 +385,7 @@ void TMainOVForm::FormDestroy() {
 
 void TMainOVForm::endProgram(EndRequest request) {
     if (phase_ == Phase::Running) phase_ = Phase::Ending;
+    turns_.dropWaiting(); // nothing new is begun
     if (request != EndRequest::Exit) toStandardError_ = true;
     QCoreApplication::exit(0); // ends the open dialog's loop too: it closes as cancelled
 }
@@ -468,18 +530,24 @@ void TMainOVForm::projectSelectChange() {
 // Commands
 
 void TMainOVForm::StartStopExecute() {
-    session_.toggle(selectedRow());
-    sessionCommandDone();
+    change([this] {
+        session_.toggle(selectedRow());
+        sessionCommandDone();
+    });
 }
 
 void TMainOVForm::GoBtnClick() {
-    session_.switchTo(selectedRow());
-    sessionCommandDone();
+    change([this] {
+        session_.switchTo(selectedRow());
+        sessionCommandDone();
+    });
 }
 
 void TMainOVForm::StopBtnClick() {
-    session_.stop();
-    sessionCommandDone();
+    change([this] {
+        session_.stop();
+        sessionCommandDone();
+    });
 }
 
 void TMainOVForm::sessionCommandDone() {
@@ -509,7 +577,13 @@ QString shortTime(const Clock& clock, std::int64_t utc) {
 } // namespace
 
 void TMainOVForm::awayCameBack(const AwaySpan& span) {
-    if (!session_.logging() || canExit() || askingAboutAway_) return;
+    change([this, span] { askAboutAway(span); });
+}
+
+void TMainOVForm::askAboutAway(const AwaySpan& span) {
+    // Once asked, a span that ends no later is not asked about again.
+    if (!session_.logging() || canExit() || span.toMs <= awayAskedTo_) return;
+    awayAskedTo_ = span.toMs;
     const std::string asked = session_.sessionName();
     const std::int64_t minutes = std::max<std::int64_t>(1, (span.lengthMs() + 30'000) / 60'000);
     const QString text =
@@ -519,10 +593,8 @@ void TMainOVForm::awayCameBack(const AwaySpan& span) {
             .arg(minutes == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"),
                  shown(projects_[static_cast<std::size_t>(session_.activeProject())].title));
     services_.idle.pause();
-    askingAboutAway_ = true;
     const AwayAnswer answer = services_.boxes.askAboutAway(text);
-    askingAboutAway_ = false;
-    // Kept when the program ends meanwhile, or the session asked about was stopped or switched.
+    // Kept when the program ends meanwhile.
     if (!canExit() && session_.logging() && session_.sessionName() == asked) {
         if (answer == AwayAnswer::RemoveAndGoOn) {
             session_.leaveOut(span.fromMs, span.toMs);
@@ -539,12 +611,14 @@ void TMainOVForm::awayCameBack(const AwaySpan& span) {
 }
 
 void TMainOVForm::startProject(int row) {
-    if (row < 0 || row >= static_cast<int>(projects_.size())) return;
-    if (row != selectedRow()) {
-        setSelectedRow(row);
-        projectSelectChange();
-    }
-    if (!session_.logging() || session_.activeProject() != row) GoBtnClick();
+    change([this, row] {
+        if (row < 0 || row >= static_cast<int>(projects_.size())) return;
+        if (row != selectedRow()) {
+            setSelectedRow(row);
+            projectSelectChange();
+        }
+        if (!session_.logging() || session_.activeProject() != row) GoBtnClick();
+    });
 }
 
 ProgramStatus TMainOVForm::status() const {
@@ -571,29 +645,33 @@ void TMainOVForm::newProjectExecute() {
     addProject(title.toStdString(), dialog.durationEdt->text().toStdString());
 }
 
-void TMainOVForm::addProject(const std::string& title, const std::string& estimate) {
+bool TMainOVForm::addProject(const std::string& title, const std::string& estimate) {
     projectDef record;
     initProject(record, typedTitle(title), estimate);
-    projects_.push_back(std::move(record));
-    projectRows->rowAppended();
-    setSelectedRow(static_cast<int>(projects_.size()) - 1);
-    updateInfoLabels();
-    tableChanged();
+    return change([this, record] {
+        projects_.push_back(record);
+        projectRows->rowAppended();
+        setSelectedRow(static_cast<int>(projects_.size()) - 1);
+        updateInfoLabels();
+        tableChanged();
+    });
 }
 
 void TMainOVForm::deleteBtnClick() {
-    const int row = selectedRow();
-    if (row < 0 || session_.logging()) return;
-    if (!services_.boxes.confirm(QStringLiteral("Delete ") +
-                                 shown(projects_[static_cast<std::size_t>(row)].title)) ||
-        canExit())
-        return;
-    // While the box was open, a command from outside may have started a session.
-    if (session_.logging()) return;
-    projects_.erase(projects_.begin() + row);
-    rebuildList();
-    updateInfoLabels();
-    tableChanged();
+    // The question is the first step of the change: nothing else changes the table while it is open.
+    change([this] {
+        const int row = selectedRow();
+        if (row < 0 || session_.logging()) return;
+        if (!services_.boxes.confirm(QStringLiteral("Delete ") +
+                                     shown(projects_[static_cast<std::size_t>(row)].title)) ||
+            canExit())
+            return;
+        history_.dropProject(static_cast<std::size_t>(row)); // first: a failure leaves the project
+        projects_.erase(projects_.begin() + row);
+        rebuildList();
+        updateInfoLabels();
+        tableChanged();
+    });
 }
 
 void TMainOVForm::Configuration1Click() {

@@ -5,12 +5,14 @@
 #include "model/away_watch.h"
 #include "model/command_output.h"
 #include "model/history.h"
+#include "model/ledger_turns.h"
 #include "model/logging_session.h"
 #include "model/settings.h"
 #include "shell/data_keeper.h"
 
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,9 +51,15 @@ struct MainServices {
     IdleMonitor& idle; // time away from the desk during a session
 };
 
-// Where the end of the program comes from. From outside (a signal, the session manager), nobody should
-// have to answer a box: errors go to standard error.
-enum class EndRequest { Exit, Signal, SessionManager };
+// Where the end of the program comes from. From outside (a signal, the session manager, a command), nobody
+// should have to answer a box: errors go to standard error.
+enum class EndRequest { Exit, Signal, SessionManager, Command };
+
+// What becomes of a change that arrives while another waits for the user's answer in its middle.
+enum class Meanwhile {
+    Wait,   // it waits its turn, and is carried out once the answer is given
+    Refuse, // it is not carried out: the user is told to answer the open box first
+};
 
 class TMainOVForm : public QWidget, private SessionView {
     Q_OBJECT
@@ -76,6 +84,12 @@ public:
     // The session manager's commit request: both files written with the running seconds booked; the
     // session goes on.
     void commitData();
+
+    // Every change to the project table or the logging session comes through here, from the window's
+    // controls, the tray, commands from outside and the history, so that each is whole: it runs at once,
+    // unless another change waits for the user in its middle (a box it opened is open). Then it waits
+    // its turn, or is refused, as `meanwhile` says; false in both cases, and when the program ends.
+    bool change(const std::function<void()>& work, Meanwhile meanwhile = Meanwhile::Wait);
 
     // Commands, each reached by a button, a shortcut or the tray menu.
     void newProjectExecute();
@@ -115,8 +129,8 @@ public:
     // A session on `row`, which becomes the selected row; a session on another row is stopped first.
     void startProject(int row);
     // A new project at the end of the list, selected, by the new-project dialog's rules: ConvertError for
-    // an estimate that cannot be read (nothing is added).
-    void addProject(const std::string& title, const std::string& estimate);
+    // an estimate that cannot be read (nothing is added). False when it waits its turn.
+    bool addProject(const std::string& title, const std::string& estimate);
     void hideWindow() { putAway(); }
     // The running session as a status line shows it.
     ProgramStatus status() const;
@@ -213,12 +227,19 @@ private:
         connect(sender, signal, this, guardedHandler(handler));
     }
     void reportError(const std::exception& error);
-    // A notice or an error: its box, or standard error when nobody should have to answer a box.
+    // A notice or an error: its box, or standard error when nobody should have to answer a box. While the
+    // program runs, the box opens once the handler that has something to tell has ended, never in the
+    // middle of a change (see showNotices).
     void tell(const std::string& text, bool error);
+    // The notices told so far, one box at a time, from the event loop; none while a change waits for the
+    // user. A notice of a kind already waiting replaces it: the same thing happened again.
+    void showNotices();
+    void postNotices();
     // A shortcut runs only while the window is shown and no box or dialog of the program is open.
     void addShortcut(QAction*& action, const char* name, const QKeySequence& key,
                      void (TMainOVForm::*handler)());
 
+    void startUp(); // FormCreate's steps, as one change
     void loadProjects();
     void loadSettings();
     // The settings file's values as the window holds them now.
@@ -231,6 +252,8 @@ private:
     void sessionCommandDone();
     // The watch for time away follows the running session, a new one from its start.
     void followIdle();
+    // The question about time away, and what its answer books: one change.
+    void askAboutAway(const AwaySpan& span);
     // Out of the way: hidden, or minimised where no notification area could bring the window back.
     void putAway();
     // Un-minimised, on the user's workspace, shown and raised; activated when `activate`.
@@ -255,9 +278,18 @@ private:
     // notices go to standard error.
     bool toStandardError_ = false;
     bool hotkeyRegistered = false;
-    bool selectingRow_ = false; // the program, not the user, is changing the list's selection
-    std::string idleSession_;   // the session the watch for time away follows; empty for none
-    bool askingAboutAway_ = false;
+    bool selectingRow_ = false;    // the program, not the user, is changing the list's selection
+    std::string idleSession_;      // the session the watch for time away follows; empty for none
+    std::int64_t awayAskedTo_ = 0; // the end (monotonic ms) of the last time away asked about
+    LedgerTurns turns_;
+    struct Notice {
+        std::string text;
+        bool error;
+    };
+    std::deque<Notice> notices_; // told while the program runs, not shown yet
+    bool noticesPosted_ = false; // showNotices is due from the event loop
+    bool showingNotices_ = false;
+    bool started_ = false; // the start-up has ended: notices wait for the event loop
     std::unique_ptr<TnewProjectDlg> newProjectDlg_;
     std::unique_ptr<TConfigForm> configForm_;
     std::unique_ptr<HistoryWindow> historyWindow_;

@@ -2,6 +2,7 @@
 
 #include "forms/message_boxes.h"
 #include "forms/session_dialog.h"
+#include "model/errors.h"
 #include "model/file_kit.h"
 #include "model/history_export.h"
 #include "model/int_conversion.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,6 +32,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,6 +44,8 @@ namespace {
 constexpr int defaultWidth = 720, defaultHeight = 480;
 constexpr int screenMargin = 40;      // around a window of the default size, on every side
 constexpr int barRole = Qt::UserRole; // a bar's length, as a share of the period's total from 0 to 1
+// How long the journal files stay still before a change to them is read: a sync tool writes in pieces.
+constexpr int journalSettleMs = 200;
 
 // The moment's local date and time by the offset stored with it.
 QDateTime localOf(const Instant& moment) {
@@ -382,9 +387,61 @@ const std::vector<Session>& HistoryWindow::sessionsShown() const {
 }
 
 void HistoryWindow::refresh() {
-    sessions_ = history_.sessions();
-    readAt_ = history_.clock().utcNow();
     periodChanged();
+}
+
+void HistoryWindow::watchJournals(const std::string& folder) {
+    if (!journalWatcher_) {
+        journalWatcher_ = new QFileSystemWatcher(this);
+        journalSettle_ = new QTimer(this);
+        journalSettle_->setSingleShot(true);
+        journalSettle_->setInterval(journalSettleMs);
+        const auto settle = [this] { journalSettle_->start(); };
+        connect(journalWatcher_, &QFileSystemWatcher::directoryChanged, journalSettle_, settle);
+        connect(journalWatcher_, &QFileSystemWatcher::fileChanged, journalSettle_, settle);
+        connect(journalSettle_, &QTimer::timeout, this, guarded(&HistoryWindow::journalsChanged));
+    }
+    journalFolder_ = QFile::decodeName(QByteArray::fromStdString(folder));
+    if (const QStringList watched = journalWatcher_->files() + journalWatcher_->directories();
+        !watched.isEmpty())
+        journalWatcher_->removePaths(watched);
+    journalWatcher_->addPath(journalFolder_);
+    if (const QStringList files = journalFiles(); !files.isEmpty()) journalWatcher_->addPaths(files);
+    journalsRead_ = journalsState();
+}
+
+QStringList HistoryWindow::journalFiles() const {
+    const QDir folder(journalFolder_);
+    QStringList paths;
+    for (const QString& name : folder.entryList({QStringLiteral("journal-*.tsv")},
+                                                QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name))
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
+QString HistoryWindow::journalsState() const {
+    QString state;
+    for (const QString& path : journalFiles()) {
+        const QFileInfo file(path);
+        state += QStringLiteral("%1 %2 %3 %4\n")
+                     .arg(file.fileName())
+                     .arg(file.size())
+                     .arg(file.lastModified().toMSecsSinceEpoch())
+                     .arg(file.metadataChangeTime().toMSecsSinceEpoch());
+    }
+    return state;
+}
+
+void HistoryWindow::journalsChanged() {
+    // A file replaced by another of its name (a sync tool's rename) keeps no watch: each is watched anew,
+    // and the folder too when it was made again.
+    if (journalWatcher_->directories().isEmpty()) journalWatcher_->addPath(journalFolder_);
+    if (const QStringList watched = journalWatcher_->files(); !watched.isEmpty())
+        journalWatcher_->removePaths(watched);
+    if (const QStringList files = journalFiles(); !files.isEmpty()) journalWatcher_->addPaths(files);
+    // Another file of the folder saved (the data file each minute) changes no journal. A hidden window
+    // is read again when it is opened.
+    if (isVisible() && journalsState() != journalsRead_) refresh();
 }
 
 void HistoryWindow::periodChanged() {
@@ -400,6 +457,10 @@ void HistoryWindow::periodChanged() {
     toEdt->setVisible(custom);
     days_ = daysOf(choice, today(history_.clock()), locale(), fromEdt->date(), toEdt->date());
     period_ = periodOf(days_);
+    // Read afresh: another machine's journal may have come meanwhile.
+    if (journalWatcher_) journalsRead_ = journalsState();
+    sessions_ = history_.sessions();
+    readAt_ = history_.clock().utcNow();
     showPeriod();
 }
 
@@ -434,6 +495,9 @@ void HistoryWindow::showPeriod() {
         status += QStringLiteral("\n1 damaged line in the journal was skipped.");
     else if (skipped > 1)
         status += QStringLiteral("\n%1 damaged lines in the journal were skipped.").arg(skipped);
+    // A journal file that could not be read leaves out sessions: each is named, as the commands name it.
+    for (const std::string& file : history_.unreadable())
+        status += QStringLiteral("\n") + QString::fromStdString(withFullStop(titleAsUtf8(file)));
     statusLine->setText(status);
 }
 
@@ -459,14 +523,14 @@ void HistoryWindow::updateButtons() {
 }
 
 void HistoryWindow::AddBtnClick() {
-    SessionDialog dialog(history_, boxes_, nullptr, this);
+    SessionDialog dialog(history_, boxes_, nullptr, this, change_);
     if (dialog.exec() == QDialog::Accepted) refresh();
 }
 
 void HistoryWindow::ChangeBtnClick() {
     const Session* selected = selectedSession();
     if (!selected) return;
-    SessionDialog dialog(history_, boxes_, selected, this);
+    SessionDialog dialog(history_, boxes_, selected, this, change_);
     if (dialog.exec() == QDialog::Accepted) refresh();
 }
 
@@ -479,8 +543,15 @@ void HistoryWindow::DeleteBtnClick() {
         QStringLiteral("Delete the session of \"%1\" that started %2 at %3?")
             .arg(title(chosen.title), locale().toString(start.date(), QLocale::ShortFormat),
                  locale().toString(start.time(), QLocale::ShortFormat));
-    if (!boxes_.confirm(question)) return;
-    const std::string refusal = history_.remove(chosen.name);
+    // The question is the first step of the change: nothing else changes the table while it is open.
+    std::string refusal;
+    const auto remove = [&] {
+        if (boxes_.confirm(question)) refusal = history_.remove(chosen.name);
+    };
+    if (!change_)
+        remove();
+    else if (!change_(remove))
+        return;
     if (!refusal.empty()) boxes_.showMessage(QString::fromStdString(refusal));
     refresh();
 }

@@ -4,9 +4,12 @@
 // that keeps its size in a small file of the [History] section, keys Width and Height.
 
 #include "forms/history_period.h"
+#include "forms/session_dialog.h"
 #include "model/history.h"
 
 #include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -18,10 +21,12 @@
 class QAction;
 class QComboBox;
 class QDateEdit;
+class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTimer;
 
 namespace orvanta {
 
@@ -42,7 +47,13 @@ public:
     ~HistoryWindow() override;
 
     // Reads the sessions again and shows the chosen period; for a session started or stopped meanwhile.
+    // A change of the period reads them again too.
     void refresh();
+    // From now on the window reads the sessions again, while it is shown, when a journal file in
+    // `folder` (the data folder) comes, goes or changes, as a file-sync tool brings another machine's.
+    void watchJournals(const std::string& folder);
+    // How a mend is made: as one change of the table (see ChangeRunner).
+    void setChangeRunner(ChangeRunner change) { change_ = std::move(change); }
 
     // Where the export goes: asks the user, offering `suggested`; empty when the user cancels. The save
     // dialog unless replaced.
@@ -82,6 +93,10 @@ private:
     QLabel* statusLine;
 
     void showPeriod();
+    // What the watch of the journal files saw: the sessions are read again when a file changed.
+    void journalsChanged();
+    QStringList journalFiles() const;
+    QString journalsState() const;
     void copyTable(const QTableView& view);
     const Session* selectedSession() const;
     void selectSession(const std::string& name);
@@ -92,6 +107,7 @@ private:
 
     History& history_;
     MessageBoxes& boxes_;
+    ChangeRunner change_;
     std::string sizeFile_;
     std::vector<Session> sessions_; // every session, as last read
     std::int64_t readAt_ = 0;       // the wall clock then, UTC seconds
@@ -101,6 +117,10 @@ private:
     TotalTable* totalTable_;
     QAction* changeItem_; // the context menu's twins of ChangeBtn and DeleteBtn
     QAction* deleteItem_;
+    QString journalFolder_;                        // watched when set
+    QFileSystemWatcher* journalWatcher_ = nullptr; // the folder and each journal file in it
+    QTimer* journalSettle_ = nullptr;              // a burst of changes is read once, after it
+    QString journalsRead_;                         // the journal files' state when last read
 };
 
 } // namespace orvanta

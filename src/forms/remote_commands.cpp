@@ -34,8 +34,7 @@ void RemoteCommands::mustRun() const {
     if (window_.ending()) throw CommandError(CommandFailure::NotRunning, "Orvanta is ending");
 }
 
-int RemoteCommands::rowOf(const QString& title) const {
-    const std::string wanted = title.toStdString();
+int RemoteCommands::rowOf(const std::string& wanted) const {
     const Projects& projects = window_.projects();
     for (std::size_t row = 0; row < projects.size(); ++row)
         if (projects[row].title == wanted || titleAsUtf8(projects[row].title) == wanted)
@@ -49,32 +48,45 @@ int RemoteCommands::selectedRow() const {
     return row;
 }
 
-void RemoteCommands::start(const QString& title) {
+void RemoteCommands::changeOrWait(const std::function<void()>& change) {
+    if (!window_.change(change))
+        throw CommandError(CommandFailure::Waiting, "waiting for you to answer a box in Orvanta");
+}
+
+void RemoteCommands::start(const std::string& title) {
     mustRun();
-    window_.startProject(title.isEmpty() ? selectedRow() : rowOf(title));
+    // Refused at once when there is no such project now; found again when its turn comes.
+    const auto row = [this, title] { return title.empty() ? selectedRow() : rowOf(title); };
+    row();
+    changeOrWait([this, row] { window_.startProject(row()); });
 }
 
 void RemoteCommands::stop() {
     mustRun();
-    window_.StopBtnClick();
+    changeOrWait([this] { window_.StopBtnClick(); });
 }
 
 void RemoteCommands::toggle() {
     mustRun();
-    if (window_.session().logging())
-        window_.StopBtnClick();
-    else
-        window_.startProject(selectedRow());
+    if (!window_.session().logging()) selectedRow();
+    changeOrWait([this] {
+        if (window_.session().logging())
+            window_.StopBtnClick();
+        else
+            window_.startProject(selectedRow());
+    });
 }
 
-void RemoteCommands::add(const QString& title, const QString& estimate) {
+void RemoteCommands::add(const std::string& title, const QString& estimate) {
     mustRun();
-    if (title.isEmpty()) throw CommandError(CommandFailure::Usage, "a project needs a title");
+    if (title.empty()) throw CommandError(CommandFailure::Usage, "a project needs a title");
+    bool carried = false;
     try {
-        window_.addProject(title.toStdString(), estimate.toStdString());
+        carried = window_.addProject(title, estimate.toStdString());
     } catch (const ConvertError& e) {
         throw CommandError(CommandFailure::Usage, withFullStop(e.what()));
     }
+    if (!carried) throw CommandError(CommandFailure::Waiting, "waiting for you to answer a box in Orvanta");
 }
 
 void RemoteCommands::show() {
@@ -94,8 +106,9 @@ void RemoteCommands::toggleWindow() {
 
 void RemoteCommands::quit() {
     mustRun();
-    // After the answer is on its way.
-    QTimer::singleShot(0, &window_, [this] { window_.Exit1Click(); });
+    // After the answer is on its way; the end tells its errors on standard error, as nobody at the desk
+    // asked for it.
+    QTimer::singleShot(0, &window_, [this] { window_.endProgram(EndRequest::Command); });
 }
 
 ProgramStatus RemoteCommands::status() {

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace orvanta {
 
 class TMainOVForm;
@@ -15,10 +17,10 @@ class RemoteCommands : public QObject, public Commands {
 public:
     explicit RemoteCommands(TMainOVForm& window);
 
-    void start(const QString& title) override;
+    void start(const std::string& title) override;
     void stop() override;
     void toggle() override;
-    void add(const QString& title, const QString& estimate) override;
+    void add(const std::string& title, const QString& estimate) override;
     void show() override;
     void hide() override;
     void toggleWindow() override;
@@ -38,8 +40,11 @@ signals:
 private:
     // Refuses every command once the program is ending.
     void mustRun() const;
+    // A change carried out on the window, or waiting its turn behind a box the user is to answer: then
+    // CommandError Waiting.
+    void changeOrWait(const std::function<void()>& change);
     // The row of the first project titled `title` (its bytes, or its text as shown).
-    int rowOf(const QString& title) const;
+    int rowOf(const std::string& title) const;
     int selectedRow() const;
     void windowChanged(bool always);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace orvanta {
 
@@ -24,8 +25,9 @@ void showingErrors(MessageBoxes& boxes, const std::function<void()>& handler) {
     }
 }
 
-SessionDialog::SessionDialog(History& history, MessageBoxes& boxes, const Session* session, QWidget* parent)
-    : QDialog(parent), history_(history), boxes_(boxes) {
+SessionDialog::SessionDialog(History& history, MessageBoxes& boxes, const Session* session, QWidget* parent,
+                             ChangeRunner change)
+    : QDialog(parent), history_(history), boxes_(boxes), change_(std::move(change)) {
     if (session) session_ = *session;
     const bool running = session_ && !session_->end;
     setObjectName(QStringLiteral("SessionDialog"));
@@ -34,17 +36,22 @@ SessionDialog::SessionDialog(History& history, MessageBoxes& boxes, const Sessio
 
     projectSelect = new QComboBox(this);
     projectSelect->setObjectName(QStringLiteral("projectSelect"));
-    for (const projectDef& project : history_.projects())
-        if (std::find(titles_.begin(), titles_.end(), project.title) == titles_.end())
-            titles_.push_back(project.title);
+    const Projects& table = history_.projects();
+    for (std::size_t row = 0; row < table.size(); ++row)
+        projects_.emplace_back(table[row].title, placeOf(table, row));
     // A session of a project no longer in the table still shows what it is booked to.
-    if (session_ && std::find(titles_.begin(), titles_.end(), session_->title) == titles_.end())
-        titles_.insert(titles_.begin(), session_->title);
-    for (const std::string& title : titles_)
-        projectSelect->addItem(QString::fromStdString(titleForDisplay(title)));
-    if (session_)
-        projectSelect->setCurrentIndex(
-            static_cast<int>(std::find(titles_.begin(), titles_.end(), session_->title) - titles_.begin()));
+    const auto booked = [this] {
+        return std::find(projects_.begin(), projects_.end(), std::pair(session_->title, session_->place));
+    };
+    if (session_ && booked() == projects_.end())
+        projects_.emplace(projects_.begin(), session_->title, session_->place);
+    for (const auto& [title, place] : projects_) {
+        QString text = QString::fromStdString(titleForDisplay(title));
+        // Projects that share a title are told apart by their places, as the list shows them in order.
+        if (place > 1 || (place == 1 && rowOfProject(table, title, 2))) text += QStringLiteral(" (%1)").arg(place);
+        projectSelect->addItem(text);
+    }
+    if (session_) projectSelect->setCurrentIndex(static_cast<int>(booked() - projects_.begin()));
     projectSelect->setEnabled(!running); // the running session keeps its project
 
     const QString format = locale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -127,16 +134,21 @@ std::int64_t SessionDialog::chosenEnd() const {
 std::string SessionDialog::mend() {
     const int index = projectSelect->currentIndex();
     if (index < 0) return "Choose a project for the session.";
-    const std::string& title = titles_.at(static_cast<std::size_t>(index));
-    if (!session_) return history_.add(title, chosenStart(), chosenEnd());
+    const auto& [title, place] = projects_.at(static_cast<std::size_t>(index));
+    if (!session_) return history_.add(title, chosenStart(), chosenEnd(), place);
     std::optional<std::int64_t> end;
     if (session_->end) end = chosenEnd();
-    return history_.change(session_->name, title, chosenStart(), end);
+    return history_.change(session_->name, title, chosenStart(), end, place);
 }
 
 void SessionDialog::OKBtnClick() {
     showingErrors(boxes_, [this] {
-        const std::string refusal = mend();
+        std::string refusal;
+        const auto made = [this, &refusal] { refusal = mend(); };
+        if (!change_)
+            made();
+        else if (!change_(made))
+            return; // not made now: the dialog stays open
         if (refusal.empty())
             done(QDialog::Accepted);
         else

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -24,14 +25,19 @@ class MessageBoxes;
 // further, so it never reaches Qt's event loop.
 void showingErrors(MessageBoxes& boxes, const std::function<void()>& handler);
 
+// Runs a mend as one change of the table, whole (the main window's change()); false when it was not
+// made, as another change waits for the user's answer. Without one, the mend runs at once.
+using ChangeRunner = std::function<bool(const std::function<void()>& change)>;
+
 class SessionDialog : public QDialog {
     Q_OBJECT
 public:
     // A dialog that adds a session (`session` null) or changes `session`. Times are edited in the local
     // time of the history's clock, to the second.
-    SessionDialog(History& history, MessageBoxes& boxes, const Session* session, QWidget* parent = nullptr);
+    SessionDialog(History& history, MessageBoxes& boxes, const Session* session, QWidget* parent = nullptr,
+                  ChangeRunner change = {});
 
-    QComboBox* projectSelect; // the table's titles, each once
+    QComboBox* projectSelect; // the table's projects; a title that several share shows their places
     QDateTimeEdit* startEdt;
     QDateTimeEdit* endEdt; // greyed for the running session, which has no end yet
     QPushButton* OKBtn;
@@ -53,8 +59,11 @@ private:
 
     History& history_;
     MessageBoxes& boxes_;
+    ChangeRunner change_;
     std::optional<Session> session_;
-    std::vector<std::string> titles_; // the bytes of each entry of projectSelect
+    // The project of each entry of projectSelect: its title's bytes and its place among the projects of
+    // that title.
+    std::vector<std::pair<std::string, std::int32_t>> projects_;
 };
 
 } // namespace orvanta

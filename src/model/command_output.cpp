@@ -59,6 +59,14 @@ std::optional<std::int64_t> projectShare(const projectDef& project) {
     return share(project.used, project.allocated);
 }
 
+// "\x" and the two hexadecimal digits of a code below 256.
+void appendHexEscape(std::string& out, unsigned code) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += "\\x";
+    out += hex[code >> 4 & 15];
+    out += hex[code & 15];
+}
+
 std::string jsonTitle(std::string_view bytes) {
     return jsonString(titleAsUtf8(bytes));
 }
@@ -91,6 +99,30 @@ bool isRunningRow(std::size_t i, int runningRow) {
 }
 
 } // namespace
+
+std::string titleAsText(std::string_view bytes) {
+    const std::string utf8 = titleAsUtf8(bytes);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            appendHexEscape(out, c);
+        } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            // U+0080 to U+009F, two bytes in UTF-8 (the text is valid UTF-8: the second is 0x80 or more).
+            appendHexEscape(out, static_cast<unsigned char>(utf8[++i]));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 std::optional<std::int64_t> estimateShare(const ProgramStatus& status) {
     if (!status.running || status.estimate < 1) return std::nullopt;
@@ -141,7 +173,7 @@ std::string jsonString(std::string_view utf8) {
 
 std::string statusText(const ProgramStatus& status) {
     if (!status.running) return "Nothing is running\n";
-    std::string line = titleAsUtf8(status.project) + " " + hoursMinutesSeconds(status.seconds);
+    std::string line = titleAsText(status.project) + " " + hoursMinutesSeconds(status.seconds);
     if (const auto percent = estimateShare(status))
         line += " (" + std::to_string(*percent) + "% of " + hoursMinutesSeconds(status.estimate) + ")";
     return line + "\n";
@@ -177,7 +209,7 @@ std::string projectsText(const Projects& projects, int runningRow) {
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const projectDef& p = projects[i];
         if (isRunningRow(i, runningRow)) out += "(Active) ";
-        out += titleAsUtf8(p.title) + ": used " + hoursMinutesSeconds(p.used);
+        out += titleAsText(p.title) + ": used " + hoursMinutesSeconds(p.used);
         if (const auto percent = projectShare(p))
             out += " of " + hoursMinutesSeconds(p.allocated) + " (" + std::to_string(*percent) + "%)";
         out += " in " + std::to_string(p.sessions) + (p.sessions == 1 ? " session\n" : " sessions\n");
@@ -220,7 +252,7 @@ std::string reportText(const std::vector<ReportRow>& rows, ReportBy by) {
     std::string out;
     for (const ReportRow& row : rows) {
         if (labelled) out += padRight(row.label, labelWidth) + "  ";
-        out += sums(row.seconds) + "  " + titleAsUtf8(row.title) + "\n";
+        out += sums(row.seconds) + "  " + titleAsText(row.title) + "\n";
     }
     if (labelled)
         out += padRight("Total", labelWidth) + "  " + sums(total) + "\n";
@@ -266,7 +298,7 @@ std::string logText(const std::vector<Session>& sessions, const Period& period, 
         if (!sessionInPeriod(s, period, now)) continue;
         out += localTimeText(s.start) + "  " + padRight(s.end ? localTimeText(*s.end) : "running", 19) +
                "  " + padLeft(hoursMinutesSeconds(secondsWithin(s, period, now)), 8) + "  " +
-               titleAsUtf8(s.title);
+               titleAsText(s.title);
         if (s.cut) out += " (cut off)";
         if (s.mended) out += " (mended)";
         out += '\n';

@@ -1,7 +1,8 @@
 #pragma once
 // What the command line prints: the status of the running session, the project list, the report of
 // hours and the log of sessions, as plain text for people and as JSON (and CSV) for other programs.
-// Titles come out as UTF-8 by the title rule; every text ends in LF (CSV in CR LF).
+// Titles come out as UTF-8 by the title rule; every text ends in LF (CSV in CR LF). The text forms are for
+// people and keep one record a line: a title's control characters are shown escaped there (titleAsText).
 
 #include "model/journal.h"
 #include "model/project.h"
@@ -28,6 +29,13 @@ struct ProgramStatus {
 
 // The share of the estimate used, in whole percent rounded down; none without an estimate or a session.
 std::optional<std::int64_t> estimateShare(const ProgramStatus& status);
+
+// A title as the text forms show it: UTF-8 by the title rule, with its control characters escaped, so
+// that it stays on its line and sends the terminal no command: LF, TAB and CR as \n, \t and \r, every
+// other of U+0000-U+001F, U+007F (DEL) and U+0080-U+009F (C1) as \x and the two lowercase hexadecimal
+// digits of its code ("\x1b" for ESC). A backslash stays as it is, so the text form cannot tell a title
+// "a\n" from one with a line end; the JSON and CSV forms keep every title exactly.
+std::string titleAsText(std::string_view bytes);
 
 // A JSON string literal of UTF-8 text: quoted, with `"`, `\` and control characters escaped.
 std::string jsonString(std::string_view utf8);

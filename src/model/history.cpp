@@ -8,13 +8,6 @@
 
 namespace orvanta {
 
-std::optional<std::size_t> rowOfTitle(const Projects& projects, const std::string& title) {
-    const auto found = std::find_if(projects.begin(), projects.end(),
-                                    [&](const projectDef& project) { return project.title == title; });
-    if (found == projects.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - projects.begin());
-}
-
 namespace {
 
 std::int32_t clampedSeconds(std::int64_t seconds) {
@@ -30,7 +23,7 @@ std::string quoted(const std::string& title) {
 
 std::int32_t cutSeconds(const Session& open, const Projects& projects) {
     // The minute saves booked the session's seconds so far onto its project's `used`.
-    const std::optional<std::size_t> row = rowOfTitle(projects, open.title);
+    const std::optional<std::size_t> row = rowOfProject(projects, open.title, open.place);
     return clampedSeconds(row && open.before ? std::int64_t{projects[*row].used} - *open.before : 0);
 }
 
@@ -49,23 +42,24 @@ void History::closeCutSessions() {
         if (open.end) continue;
         const std::int32_t seconds = cutSeconds(open, projects_);
         const Instant end = clock_.instantAt(open.start.utc + seconds);
-        journal_.append(
-            {after(open), RecordKind::Cut, open.name, open.start, end, seconds, open.before, open.title});
+        journal_.append({after(open), RecordKind::Cut, open.name, open.start, end, seconds, open.before,
+                         open.title, std::max(open.place, 1)});
     }
 }
 
 void History::read() {
     JournalReading reading = journal_.readAll();
     skipped_ = std::move(reading.skipped);
+    unreadable_ = std::move(reading.unreadable);
     sessions_ = std::move(reading.sessions);
     if (session_.logging()) {
         // The running session with its seconds so far, also when its start could not be written.
         const auto running = std::find_if(sessions_.begin(), sessions_.end(),
                                           [&](const Session& s) { return s.name == session_.sessionName(); });
-        Session current{
-            session_.sessionName(),  projects_[static_cast<std::size_t>(session_.activeProject())].title,
-            session_.startInstant(), std::nullopt,
-            session_.secondsSoFar(), session_.usedBefore()};
+        const auto row = static_cast<std::size_t>(session_.activeProject());
+        Session current{session_.sessionName(),  projects_[row].title, placeOf(projects_, row),
+                        session_.startInstant(), std::nullopt,         session_.secondsSoFar(),
+                        session_.usedBefore()};
         if (running != sessions_.end()) {
             current.mended = running->mended;
             *running = current;
@@ -92,9 +86,9 @@ std::optional<Session> History::find(const std::string& name) {
     return *found;
 }
 
-std::string History::refusal(const std::string* title, std::int64_t start, std::optional<std::int64_t> end,
-                             const std::string* replacing) {
-    if (title && !rowOfTitle(projects_, *title))
+std::string History::refusal(const std::string* title, std::int32_t place, std::int64_t start,
+                             std::optional<std::int64_t> end, const std::string* replacing) {
+    if (title && !rowOfProject(projects_, *title, place))
         return "There is no project " + quoted(*title) + " in the list.";
     if (end && *end <= start) return "The end of a session must come after its start.";
     if (start > now() || (end && *end > now())) return "A session cannot lie in the future.";
@@ -127,14 +121,18 @@ std::int64_t History::after(const Session& session) const {
     return std::max(now(), session.written + 1);
 }
 
-std::optional<History::Booking> History::booking(const std::string& title, std::int64_t seconds,
-                                                 std::int32_t sessions) const {
-    const std::optional<std::size_t> row = rowOfTitle(projects_, title);
+std::optional<History::Booking> History::booking(const std::string& title, std::int32_t place,
+                                                 std::int64_t seconds, std::int32_t sessions) const {
+    const std::optional<std::size_t> row = rowOfProject(projects_, title, place);
     if (!row) return std::nullopt; // no longer in the table: nothing to book it on
     const projectDef& project = projects_[*row];
-    const auto limited = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        seconds, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    return Booking{*row, saturatingAdd(project.used, limited), saturatingAdd(project.sessions, sessions)};
+    // What is taken away is at most what the table holds.
+    const auto bounded = [](std::int32_t held, std::int64_t difference) {
+        return saturatingAdd(held, static_cast<std::int32_t>(
+                                       std::clamp<std::int64_t>(difference, -std::int64_t{std::max(held, 0)},
+                                                                std::numeric_limits<std::int32_t>::max())));
+    };
+    return Booking{*row, bounded(project.used, seconds), bounded(project.sessions, sessions)};
 }
 
 void History::commit(JournalRecord mend, const std::vector<std::optional<Booking>>& bookings) {
@@ -149,7 +147,8 @@ void History::commit(JournalRecord mend, const std::vector<std::optional<Booking
         if (moved == 0) continue;
         newBase = saturatingAdd(session_.usedBefore(), moved);
         records.push_back({session_.nextRecordTime(), RecordKind::Base, session_.sessionName(),
-                           session_.startInstant(), std::nullopt, 0, *newBase, projects_[b->row].title});
+                           session_.startInstant(), std::nullopt, 0, *newBase, projects_[b->row].title,
+                           placeOf(projects_, b->row)});
     }
     journal_.append(records);
     for (const std::optional<Booking>& b : bookings) {
@@ -161,36 +160,37 @@ void History::commit(JournalRecord mend, const std::vector<std::optional<Booking
     tableChanged_();
 }
 
-std::string History::add(const std::string& title, std::int64_t start, std::int64_t end) {
+std::string History::add(const std::string& title, std::int64_t start, std::int64_t end, std::int32_t place) {
     read();
-    if (std::string why = refusal(&title, start, end, nullptr); !why.empty()) return why;
+    if (std::string why = refusal(&title, place, start, end, nullptr); !why.empty()) return why;
     const std::int32_t seconds = clampedSeconds(end - start);
     commit({now(), RecordKind::Add, newSessionName(), clock_.instantAt(start), clock_.instantAt(end), seconds,
-            std::nullopt, title},
-           {booking(title, seconds, 1)});
+            std::nullopt, title, place},
+           {booking(title, place, seconds, 1)});
     return {};
 }
 
 std::string History::change(const std::string& name, const std::string& title, std::int64_t start,
-                            std::optional<std::int64_t> end) {
+                            std::optional<std::int64_t> end, std::int32_t place) {
     const std::optional<Session> old = find(name);
     if (!old) return "That session is no longer in the journal.";
+    const bool sameProject = title == old->title && place == old->place;
     const bool runningHere = session_.logging() && name == session_.sessionName();
     if (runningHere) {
         if (end) return "A running session has no end yet; stop it first.";
-        if (title != old->title) return "The project of a running session cannot be changed; stop it first.";
+        if (!sameProject) return "The project of a running session cannot be changed; stop it first.";
         if (start > old->start.utc) return "A running session can only be given an earlier start.";
-        if (std::string why = refusal(nullptr, start, std::nullopt, &name); !why.empty()) return why;
+        if (std::string why = refusal(nullptr, place, start, std::nullopt, &name); !why.empty()) return why;
         if (start == old->start.utc) return {};
         journal_.append({session_.nextRecordTime(), RecordKind::Change, name, clock_.instantAt(start),
-                         std::nullopt, 0, session_.usedBefore(), title});
+                         std::nullopt, 0, session_.usedBefore(), title, place});
         session_.moveStart(start);
         tableChanged_();
         return {};
     }
     if (!old->end) return "That session is still running on another computer.";
     if (!end) return "A session that ended needs an end.";
-    if (std::string why = refusal(&title, start, end, &name); !why.empty()) return why;
+    if (std::string why = refusal(&title, place, start, end, &name); !why.empty()) return why;
     // Moved in time, it counts its new span; given only another project, it keeps its seconds.
     const bool moved = start != old->start.utc || *end != old->end->utc;
     const std::int32_t seconds = moved ? clampedSeconds(*end - start) : old->seconds;
@@ -201,12 +201,13 @@ std::string History::change(const std::string& name, const std::string& title, s
                        moved ? clock_.instantAt(*end) : *old->end,
                        seconds,
                        std::nullopt,
-                       title};
-    if (title == old->title)
-        commit(std::move(mend), {booking(title, std::int64_t{seconds} - old->seconds, 0)});
+                       title,
+                       place};
+    if (sameProject)
+        commit(std::move(mend), {booking(title, place, std::int64_t{seconds} - old->seconds, 0)});
     else
-        commit(std::move(mend),
-               {booking(old->title, -std::int64_t{old->seconds}, -1), booking(title, seconds, 1)});
+        commit(std::move(mend), {booking(old->title, old->place, -std::int64_t{old->seconds}, -1),
+                                 booking(title, place, seconds, 1)});
     return {};
 }
 
@@ -216,10 +217,20 @@ std::string History::remove(const std::string& name) {
     if (session_.logging() && name == session_.sessionName())
         return "A running session cannot be deleted; stop it first.";
     if (!old->end) return "That session is still running on another computer.";
-    commit(
-        {after(*old), RecordKind::Delete, name, old->start, old->end, old->seconds, std::nullopt, old->title},
-        {booking(old->title, -std::int64_t{old->seconds}, -1)});
+    commit({after(*old), RecordKind::Delete, name, old->start, old->end, old->seconds, std::nullopt,
+            old->title, std::max(old->place, 1)},
+           {booking(old->title, old->place, -std::int64_t{old->seconds}, -1)});
     return {};
+}
+
+void History::dropProject(std::size_t row) {
+    const std::string& title = projects_[row].title;
+    if (std::count_if(projects_.begin(), projects_.end(),
+                      [&](const projectDef& p) { return p.title == title; }) < 2)
+        return; // its title alone names it: nothing moves
+    const Instant now = clock_.instantAt(this->now());
+    journal_.append({now.utc, RecordKind::Drop, newSessionName(), now, std::nullopt, 0, std::nullopt, title,
+                     placeOf(projects_, row)});
 }
 
 } // namespace orvanta

@@ -21,6 +21,9 @@ struct JournalReading {
     std::vector<Session> sessions; // as replay() leaves them
     // The lines that were skipped, each "<file> line <n>", in the order read.
     std::vector<std::string> skipped;
+    // The journal files (or the folder) that could not be opened or read to their end, each
+    // "<path> cannot be read: <why>"; what was read of them before the failure is in `sessions`.
+    std::vector<std::string> unreadable;
 };
 
 // The journal files of the data folder.
@@ -53,40 +56,47 @@ public:
     // so far. The lines that could not be read are in skipped() afterwards.
     std::vector<Session> sessions();
     const std::vector<std::string>& skipped() const { return skipped_; }
+    const std::vector<std::string>& unreadable() const { return unreadable_; } // JournalReading::unreadable
     // The project table, whose titles a mend may name.
     const Projects& projects() const { return projects_; }
     const Clock& clock() const { return clock_; }
 
     // Mends; `now` is the wall clock in UTC seconds. Each returns why it was refused, in a plain
     // sentence, or an empty text when it was made. A refused mend changes nothing. IOError when the
-    // journal cannot be written (then nothing changed either).
-    //   add     a session by hand on the project titled `title` (the first of that title), from `start`
-    //           to `end`;
+    // journal cannot be written (then nothing changed either). A project is named by its title and its
+    // place among the projects of that title (1: the first). A mend books its difference to the
+    // projects' time used and sessions, never below zero: where the table holds less than the journal
+    // says (ov.data edited by hand), what the table holds is taken away.
+    //   add     a session by hand on the project, from `start` to `end`;
     //   change  the session `name`: its project, start and end; the running session may only be given an
     //           earlier start (`end` none);
     //   remove  the session `name`; not the running one.
-    std::string add(const std::string& title, std::int64_t start, std::int64_t end);
+    std::string add(const std::string& title, std::int64_t start, std::int64_t end, std::int32_t place = 1);
     std::string change(const std::string& name, const std::string& title, std::int64_t start,
-                       std::optional<std::int64_t> end);
+                       std::optional<std::int64_t> end, std::int32_t place = 1);
     std::string remove(const std::string& name);
+    // The project in `row` leaves the table. When another project has its title, the journal keeps the
+    // change of places first (IOError when it cannot: then the project must stay), so that every session
+    // stays booked to its own project.
+    void dropProject(std::size_t row);
 
 private:
     // Reads the journal again into sessions_, the running session with its seconds so far.
     void read();
     std::optional<Session> find(const std::string& name);
-    std::string refusal(const std::string* title, std::int64_t start, std::optional<std::int64_t> end,
-                        const std::string* replacing);
+    std::string refusal(const std::string* title, std::int32_t place, std::int64_t start,
+                        std::optional<std::int64_t> end, const std::string* replacing);
     std::int64_t now() const;
     // When a record about `session` is written: now, but never before its last record.
     std::int64_t after(const Session& session) const;
-    // A project's time used and sessions after a difference is booked on the project titled `title`;
-    // none when the table no longer has it.
+    // A project's time used and sessions after a difference is booked on the project of `title` and
+    // `place`; none when the table no longer has it.
     struct Booking {
         std::size_t row;
         std::int32_t used;
         std::int32_t sessions;
     };
-    std::optional<Booking> booking(const std::string& title, std::int64_t seconds,
+    std::optional<Booking> booking(const std::string& title, std::int32_t place, std::int64_t seconds,
                                    std::int32_t sessions) const;
     // Keeps the mend (with the running session's new base, when it moves) and books it.
     void commit(JournalRecord mend, const std::vector<std::optional<Booking>>& bookings);
@@ -97,14 +107,12 @@ private:
     const Clock& clock_;
     std::function<void()> tableChanged_;
     std::vector<std::string> skipped_;
+    std::vector<std::string> unreadable_;
     std::vector<Session> sessions_; // as last read
 };
 
 // The seconds a session that a crash cut off is closed with: what the minute saves booked onto its
 // project, the project's `used` now minus its `before`, and none when the table no longer has it.
 std::int32_t cutSeconds(const Session& open, const Projects& projects);
-
-// The row of the first project titled `title`; none when the table has none.
-std::optional<std::size_t> rowOfTitle(const Projects& projects, const std::string& title);
 
 } // namespace orvanta

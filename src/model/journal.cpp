@@ -13,8 +13,8 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kindNames = {"start",  "end",    "cut", "add",
-                                                       "change", "delete", "base"};
+constexpr std::array<std::string_view, 8> kindNames = {"start",  "end",    "cut",  "add",
+                                                       "change", "delete", "base", "drop"};
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
 std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
@@ -220,6 +220,10 @@ std::string formatRecord(const JournalRecord& record) {
     if (record.before) line += std::to_string(*record.before);
     line += '\t';
     line += escapedTitle(record.title);
+    if (record.place != 1) {
+        line += '\t';
+        line += std::to_string(record.place);
+    }
     line += '\n';
     return line;
 }
@@ -235,22 +239,23 @@ struct JournalFields {
     std::optional<std::int32_t> before;
     std::string_view title;
     bool titleEscaped = true;
+    std::int32_t place = 1;
 };
 
 namespace {
 
 std::optional<JournalFields> parseFields(std::string_view line) {
-    // Eight fields: seven TABs, none in the title.
-    std::array<std::string_view, 8> fields;
+    // Eight fields, or nine with the place: seven TABs or eight, none in the title.
+    std::array<std::string_view, 9> fields;
     std::size_t field = 0, from = 0;
     for (std::size_t at = 0; at < line.size(); ++at) {
         if (line[at] != '\t') continue;
-        if (field == 7) return {};
+        if (field == 8) return {};
         fields[field++] = line.substr(from, at - from);
         from = at + 1;
     }
-    if (field != 7) return {};
-    fields[7] = line.substr(from);
+    if (field < 7) return {};
+    fields[field] = line.substr(from);
     if (!isEscapedTitle(fields[7])) return {};
 
     JournalFields record;
@@ -275,6 +280,11 @@ std::optional<JournalFields> parseFields(std::string_view line) {
         record.before = parseInteger<std::int32_t>(fields[6]);
         if (!record.before) return {};
     }
+    if (field == 8) {
+        const auto place = parseInteger<std::int32_t>(fields[8]);
+        if (!place || *place < 1) return {};
+        record.place = *place;
+    }
     // A session that ended has an end; its start and a new base of it have none, and say what its project
     // had before.
     const bool ended =
@@ -289,14 +299,9 @@ std::optional<JournalFields> parseFields(std::string_view line) {
 std::optional<JournalRecord> parseRecord(std::string_view line) {
     const std::optional<JournalFields> fields = parseFields(line);
     if (!fields) return {};
-    JournalRecord record{fields->written,
-                         fields->kind,
-                         std::string(fields->session),
-                         fields->start,
-                         fields->end,
-                         fields->seconds,
-                         fields->before,
-                         {}};
+    JournalRecord record{fields->written, fields->kind, std::string(fields->session),
+                         fields->start,   fields->end,  fields->seconds,
+                         fields->before,  {},           fields->place};
     unescapeTitle(fields->title, record.title);
     return record;
 }
@@ -338,11 +343,21 @@ std::size_t& SessionReplay::slotOf(std::uint64_t key) {
 }
 
 void SessionReplay::apply(const JournalFields& record) {
+    const std::size_t order = read_++;
+    if (record.kind == RecordKind::Drop) {
+        Drop& drop = drops_.emplace_back(Drop{record.written, order, {}, record.place});
+        if (record.titleEscaped)
+            unescapeTitle(record.title, drop.title);
+        else
+            drop.title.assign(record.title);
+        return;
+    }
     std::size_t& index = indexOf(record.key);
     const bool isNew = index == 0;
     if (isNew) {
         sessions_.emplace_back().name = record.session;
         written_.push_back(record.written);
+        order_.push_back(order);
         deleted_.push_back(false);
         index = sessions_.size();
     }
@@ -354,6 +369,7 @@ void SessionReplay::apply(const JournalFields& record) {
     session.mended = session.mended || record.kind == RecordKind::Add || record.kind == RecordKind::Change;
     if (record.written < written_[at]) return; // a later record of it was read already
     written_[at] = record.written;
+    order_[at] = order;
     deleted_[at] = record.kind == RecordKind::Delete;
     if (deleted_[at]) return;
     if (record.titleEscaped)
@@ -364,6 +380,29 @@ void SessionReplay::apply(const JournalFields& record) {
     session.end = record.end;
     session.seconds = record.seconds;
     session.before = record.before;
+    session.place = record.place;
+}
+
+void SessionReplay::applyDrops() {
+    if (drops_.empty()) return;
+    const auto earlier = [](std::int64_t writtenA, std::size_t orderA, std::int64_t writtenB,
+                            std::size_t orderB) {
+        return std::pair(writtenA, orderA) < std::pair(writtenB, orderB);
+    };
+    std::sort(drops_.begin(), drops_.end(),
+              [&](const Drop& a, const Drop& b) { return earlier(a.written, a.order, b.written, b.order); });
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+        Session& session = sessions_[i];
+        for (const Drop& drop : drops_) {
+            if (session.place == 0) break;
+            if (drop.title != session.title || !earlier(written_[i], order_[i], drop.written, drop.order))
+                continue;
+            if (drop.place < session.place)
+                --session.place; // an earlier project of its title went: it moves up
+            else if (drop.place == session.place)
+                session.place = 0; // its own project went
+        }
+    }
 }
 
 void SessionReplay::reserve(std::size_t records) {
@@ -371,6 +410,7 @@ void SessionReplay::reserve(std::size_t records) {
     const std::size_t sessions = sessions_.size() + records / 2 + 1;
     sessions_.reserve(sessions);
     written_.reserve(sessions);
+    order_.reserve(sessions);
     deleted_.reserve(sessions);
     grow(sessions);
 }
@@ -387,6 +427,7 @@ void SessionReplay::add(const JournalRecord& record) {
     fields.before = record.before;
     fields.title = record.title;
     fields.titleEscaped = false;
+    fields.place = record.place;
     apply(fields);
 }
 
@@ -397,6 +438,7 @@ bool SessionReplay::addLine(std::string_view line) {
 }
 
 std::vector<Session> SessionReplay::take() {
+    applyDrops();
     // By start; sessions read from one file come in that order already, those of several files are
     // merged. Sorted as (start, index) pairs, and each session moved once.
     std::vector<std::pair<std::int64_t, std::size_t>> order;

@@ -3,13 +3,14 @@
 // Each machine appends to a file of its own in the data folder, so that a folder kept in step between
 // machines by a file-sync tool never gets a conflicted journal; readers read all of them.
 //
-// A line is eight fields separated by TAB and ends in LF:
-//   written  kind  session  start  end  seconds  before  title
+// A line is eight fields separated by TAB, or nine, and ends in LF:
+//   written  kind  session  start  end  seconds  before  title  [place]
 //   written  the moment the record was written, UTC: 2026-12-16T09:10:00Z
 //   kind     start, end, cut (a session cut off by a crash, closed at the next start with the seconds the
 //            minute saves had booked), add (a session added by hand), change (a session mended by hand:
 //            its new start, end, seconds and project), delete (a session removed by hand), base (the
-//            running session's `before` after a mend of its project)
+//            running session's `before` after a mend of its project), drop (a project removed from the
+//            table while another has its title: not a session, its name is a name of its own)
 //   session  the session's name, 16 hexadecimal digits; a record written later replaces what earlier
 //            records of the same session said
 //   start    local time with its offset from UTC in whole minutes: 2026-12-16T10:10:00+01:00
@@ -19,7 +20,12 @@
 //            a change of the running session carries over), else empty
 //   title    the project's title, its bytes as they are, with backslash, TAB, CR and LF written as
 //            \\, \t, \r and \n
-// The first line of a file names the fields; a line that is not a record is skipped.
+//   place    only when several projects share the title: the project's place among them in the table,
+//            from 1; left out (and read as 1) for the first, so a table without shared titles writes the
+//            eight fields alone
+// A session belongs to the project of its title and place when its last record was written; a later
+// drop of an earlier project of that title moves it up one place, a drop of its own project leaves it
+// with none. The first line of a file names the fields; a line that is not a record is skipped.
 
 #include "model/clock.h"
 
@@ -38,7 +44,7 @@ std::string isoLocal(const Instant& moment);
 // "2026-12-16T09:10:00Z".
 std::string isoUtc(std::int64_t utcSeconds);
 
-enum class RecordKind { Start, End, Cut, Add, Change, Delete, Base };
+enum class RecordKind { Start, End, Cut, Add, Change, Delete, Base, Drop };
 
 struct JournalRecord {
     std::int64_t written = 0; // UTC seconds
@@ -48,7 +54,8 @@ struct JournalRecord {
     std::optional<Instant> end;
     std::int32_t seconds = 0;
     std::optional<std::int32_t> before;
-    std::string title; // bytes
+    std::string title;      // bytes
+    std::int32_t place = 1; // among the projects titled `title`, from 1
 
     friend bool operator==(const JournalRecord&, const JournalRecord&) = default;
 };
@@ -68,7 +75,8 @@ std::string newSessionName();
 // A session as the journal holds it after every record of it is read.
 struct Session {
     std::string name;
-    std::string title; // bytes
+    std::string title;      // bytes
+    std::int32_t place = 1; // of its project among those titled `title`; 0 when that project was dropped
     Instant start;
     std::optional<Instant> end; // none: running (here or on another machine)
     std::int32_t seconds = 0;   // booked; for a running one, its seconds so far
@@ -97,6 +105,8 @@ public:
 
 private:
     void apply(const JournalFields& record);
+    // The drops moved each session's place since its last record.
+    void applyDrops();
     // The entry of a session's name, by open addressing (a journal of ten years has a hundred thousand
     // sessions): each slot holds a name's key and its entry's index + 1, or 0 when free.
     std::size_t& indexOf(std::uint64_t key);
@@ -105,7 +115,16 @@ private:
     // Each session as read so far, when its last record read was written, and whether it is deleted.
     std::vector<Session> sessions_;
     std::vector<std::int64_t> written_;
+    std::vector<std::size_t> order_; // when its last record was read, among all records read
     std::vector<bool> deleted_;
+    struct Drop {
+        std::int64_t written;
+        std::size_t order;
+        std::string title;
+        std::int32_t place;
+    };
+    std::vector<Drop> drops_;
+    std::size_t read_ = 0; // records read so far
     std::vector<std::pair<std::uint64_t, std::size_t>> slots_;
     std::uint64_t lastKey_ = 0;
     std::size_t lastIndex_ = 0; // the last session's index + 1

@@ -161,31 +161,42 @@ void JournalFile::append(const std::vector<JournalRecord>& records) {
     }
 }
 
-void JournalFile::readFile(const std::string& name, SessionReplay& into, std::vector<std::string>& skipped,
+namespace {
+
+// "<path> cannot be read: <why>", the why of the system's error `err` (0: not a regular file).
+std::string cannotBeRead(const std::string& path, int err) {
+    const IOError error = err ? IOError::fromErrno(err, path) : IOError(ioc::AccessDenied);
+    return path + " cannot be read: " + error.what();
+}
+
+} // namespace
+
+void JournalFile::readFile(const std::string& name, SessionReplay& into, JournalReading& reading,
                            off_t from) const {
+    const std::string path = folder_ + "/" + name;
     struct stat st {};
-    const FileDescriptor file = openForReading(folder_ + "/" + name, &st);
+    const FileDescriptor file = openForReading(path, &st);
     if (file.get() < 0) {
-        if (errno != ENOENT) skipped.push_back(name);
+        if (errno != ENOENT) reading.unreadable.push_back(cannotBeRead(path, errno));
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        skipped.push_back(name);
+        reading.unreadable.push_back(cannotBeRead(path, 0));
         return;
     }
-    LineReader reader(name, into, skipped);
+    LineReader reader(name, into, reading.skipped);
     if (from > 0 && st.st_size > from) {
         // Read from the byte before the window: when it ends a line, the window begins a whole one.
         char before = '\n';
-        if (::pread(file.get(), &before, 1, st.st_size - from - 1) != 1 ||
-            ::lseek(file.get(), st.st_size - from, SEEK_SET) < 0) {
-            skipped.push_back(name);
+        const ssize_t n = ::pread(file.get(), &before, 1, st.st_size - from - 1);
+        if (n != 1 || ::lseek(file.get(), st.st_size - from, SEEK_SET) < 0) {
+            reading.unreadable.push_back(cannotBeRead(path, n == 0 ? EIO : errno));
             return;
         }
         if (before != '\n') reader.skipFirstLine(); // only the end of a line
     }
-    if (readToEnd(file.get(), [&](std::string_view piece) { reader.feed(piece); }) != 0)
-        skipped.push_back(name);
+    if (const int err = readToEnd(file.get(), [&](std::string_view piece) { reader.feed(piece); }))
+        reading.unreadable.push_back(cannotBeRead(path, err));
     reader.finish();
 }
 
@@ -198,6 +209,8 @@ JournalReading JournalFile::readAll() const {
             if (name.size() > 12 && name.substr(0, 8) == "journal-" && name.substr(name.size() - 4) == ".tsv")
                 names.emplace_back(name);
         }
+    } else if (errno != ENOENT) { // no folder yet holds no journal
+        reading.unreadable.push_back(cannotBeRead(folder_, errno));
     }
     std::sort(names.begin(), names.end());
     SessionReplay sessions;
@@ -210,7 +223,7 @@ JournalReading JournalFile::readAll() const {
     // A line of the journal is about a hundred bytes; room for more than ten years of sessions is made
     // as they come, not on the word of a file's size.
     sessions.reserve(std::min<std::size_t>(bytes / 90, std::size_t{1} << 18));
-    for (const std::string& name : names) readFile(name, sessions, reading.skipped);
+    for (const std::string& name : names) readFile(name, sessions, reading);
     reading.sessions = sessions.take();
     return reading;
 }
@@ -218,7 +231,7 @@ JournalReading JournalFile::readAll() const {
 JournalReading JournalFile::readRecent() const {
     JournalReading reading;
     SessionReplay sessions;
-    readFile(name_, sessions, reading.skipped, recentBytes);
+    readFile(name_, sessions, reading, recentBytes);
     reading.sessions = sessions.take();
     return reading;
 }

@@ -35,8 +35,9 @@ public:
     // written, or is not a regular file (5).
     void append(const std::vector<JournalRecord>& records) override;
     using JournalStore::append;
-    // Reads every "journal-*.tsv" in the folder; a file that cannot be read is named among the skipped
-    // ones.
+    // Reads every "journal-*.tsv" in the folder. A file that cannot be opened or read to its end (no
+    // permission, not a regular file, a read error) is named in `unreadable`, the records read before
+    // the failure kept; a file that went away meanwhile is none. A damaged line is skipped and counted.
     JournalReading readAll() const override;
     // Reads the last `recentBytes` of this machine's file, from the first whole line in them.
     JournalReading readRecent() const override;
@@ -44,7 +45,7 @@ public:
 
 private:
     // Reads the file `name` from `from` bytes before its end (all of it when 0).
-    void readFile(const std::string& name, SessionReplay& into, std::vector<std::string>& skipped,
+    void readFile(const std::string& name, SessionReplay& into, JournalReading& reading,
                   off_t from = 0) const;
 
     std::string folder_;

@@ -75,7 +75,7 @@ void LoggingSession::start(int row) {
     // Last, with the session whole: a failure to write the record may open a box.
     lastWritten_ = startInstant_.utc;
     view_.keep({lastWritten_, RecordKind::Start, sessionName_, startInstant_, std::nullopt, 0, usedBefore_,
-                project.title});
+                project.title, place()});
 }
 
 void LoggingSession::stop() {
@@ -108,7 +108,7 @@ void LoggingSession::stopAt(std::int64_t atMs, std::int64_t atUtc) {
     // seconds the save booked.
     const Instant end = clock_.instantAt(std::max(startInstant_.utc, atUtc));
     view_.keep({nextRecordTime(), RecordKind::End, sessionName_, startInstant_, end, active.used - before,
-                std::nullopt, active.title});
+                std::nullopt, active.title, place()});
 }
 
 void LoggingSession::leaveOut(std::int64_t fromMs, std::int64_t toMs) {
@@ -155,6 +155,10 @@ void LoggingSession::tick() {
     const std::int64_t now = clock_.monotonicMs();
     const std::int64_t next = now - countedUntil(now) % 1000 + 1000;
     view_.scheduleTick(std::max<std::int64_t>(1, next - now));
+}
+
+std::int32_t LoggingSession::place() const {
+    return placeOf(projects_, static_cast<std::size_t>(activeProject_));
 }
 
 RecordOverride LoggingSession::bookedSoFar() const {

@@ -88,6 +88,8 @@ public:
 
 private:
     void showElapsed();
+    // The running project's place among the projects of its title, for the journal, from 1.
+    std::int32_t place() const;
 
     Projects& projects_;
     SessionView& view_;

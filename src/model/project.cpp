@@ -4,6 +4,20 @@
 
 namespace orvanta {
 
+std::optional<std::size_t> rowOfProject(const Projects& projects, const std::string& title,
+                                        std::int32_t place) {
+    for (std::size_t row = 0; row < projects.size() && place > 0; ++row)
+        if (projects[row].title == title && --place == 0) return row;
+    return std::nullopt;
+}
+
+std::int32_t placeOf(const Projects& projects, std::size_t row) {
+    std::int32_t place = 1;
+    for (std::size_t before = 0; before < row; ++before)
+        if (projects[before].title == projects[row].title) ++place;
+    return place;
+}
+
 void readProject(projectDef& record, TextReader& in) {
     in.readLine(record.title);
     bool valid = in.readInt(record.allocated);

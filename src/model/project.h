@@ -5,6 +5,7 @@
 #include "model/text_io.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct projectDef {
 
 // The project table; row i of the project list shows entry i.
 using Projects = std::vector<projectDef>;
+
+// Several projects may share a title; a project is then named by its title and its place among them in
+// the table, from 1. The row of the project titled `title` at `place`; none when the table has none.
+std::optional<std::size_t> rowOfProject(const Projects& projects, const std::string& title,
+                                        std::int32_t place = 1);
+// The place of the project in `row` among the projects of its title, from 1.
+std::int32_t placeOf(const Projects& projects, std::size_t row);
 
 // Reads one record's two lines. Throws IOError 106 ("Invalid numeric input") once the number line has
 // been read when one of its numbers is not an integer; a read failure of the source propagates.

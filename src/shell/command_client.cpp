@@ -17,7 +17,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -25,8 +27,11 @@ namespace orvanta {
 
 namespace {
 
-constexpr int answerTimeoutMs = 60000;
+using Clock = std::chrono::steady_clock;
+
 constexpr char connectionName[] = "orvanta-command";
+// How long a connect waits while the copy's queue is full (see connectToSocket).
+constexpr std::chrono::seconds queueWait(2);
 
 // The command's own connection to the session bus (see BusConnection).
 QDBusConnection commandBus() {
@@ -37,50 +42,115 @@ struct Failure {
     CommandFailure failure;
     const char* name;
 };
-constexpr Failure failureNames[] = {{CommandFailure::Failed, "Failed"},
-                                    {CommandFailure::Usage, "Usage"},
-                                    {CommandFailure::NotRunning, "NotRunning"},
-                                    {CommandFailure::NoSuchProject, "NoSuchProject"},
-                                    {CommandFailure::NotReady, "NotReady"}};
+constexpr Failure failureNames[] = {
+    {CommandFailure::Failed, "Failed"},         {CommandFailure::Usage, "Usage"},
+    {CommandFailure::NotRunning, "NotRunning"}, {CommandFailure::NoSuchProject, "NoSuchProject"},
+    {CommandFailure::NotReady, "NotReady"},     {CommandFailure::Waiting, "Waiting"}};
 
+// The connection went before a whole answer came: the copy ended meanwhile, or sent what is no answer.
 [[noreturn]] void noAnswer() {
     throw CommandError(CommandFailure::Failed, "Orvanta gave no answer");
 }
 
-// Connected to the socket of the copy that guards `dataFolder`, a process of this user (`pid`); -1 when
-// none listens.
-int connectTo(const std::string& dataFolder, int* pid = nullptr) {
-    return connectToSocket(socketPathOf(dataFolder), pid);
+// The copy (the process `pid`, 0 when not known) took no call or gave no answer within `limit`: it is
+// stopped, hung, or too busy.
+[[noreturn]] void noAnswerWithin(std::chrono::milliseconds limit, int pid) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+    throw NoAnswer((pid > 0 ? "Orvanta (process " + std::to_string(pid) + ")" : std::string("Orvanta")) +
+                   " gave no answer within " + std::to_string(seconds) +
+                   (seconds == 1 ? " second" : " seconds"));
 }
 
-// Waits for `fd` to be readable until `deadline`; false when it is not.
-bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline) {
+// A failure's number as the socket carries it; one this command does not know is a failure of its own.
+CommandFailure failureNumbered(int number) {
+    for (const Failure& known : failureNames)
+        if (static_cast<int>(known.failure) == number) return known.failure;
+    return CommandFailure::Failed;
+}
+
+// Connected to the socket of the copy that guards `dataFolder`, a process of this user (`pid`); -1 when
+// none listens. A copy whose queue stays full is no answer.
+int connectTo(const std::string& dataFolder, int* pid = nullptr) {
+    bool queueFull = false;
+    const int fd = connectToSocket(socketPathOf(dataFolder), pid, &queueFull);
+    if (queueFull) noAnswerWithin(queueWait, 0);
+    return fd;
+}
+
+// Waits until `fd` is ready for `events` or `deadline` has come; false then.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                .count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
-        pollfd one{fd, POLLIN, 0};
+        pollfd one{fd, events, 0};
         const int n = ::poll(&one, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
         if (n < 0 && errno == EINTR) continue;
         return n > 0;
     }
 }
 
-bool sendAll(int fd, const std::string& data) {
+// Sends the whole of `data` before `deadline`: false when the copy takes it not all by then (timedOut
+// set) or ended.
+bool sendAll(int fd, const std::string& data, Clock::time_point deadline, bool& timedOut) {
     std::size_t sent = 0;
     while (sent < data.size()) {
-        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
+        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            if (errno == EAGAIN && !waitFor(fd, POLLOUT, deadline)) {
+                timedOut = true;
+                return false;
+            }
+        } else {
+            return false;
+        }
     }
     return true;
 }
 
-std::string callRequestOf(const QStringList& call) {
-    return callRequest +
-           QJsonDocument(QJsonArray::fromStringList(call)).toJson(QJsonDocument::Compact).toStdString();
+// The request of a call: text as JSON strings, other bytes in base64 (see callRequest).
+std::string callRequestOf(const QString& verb, const QStringList& arguments) {
+    QJsonArray call{verb};
+    for (const QString& argument : arguments) {
+        if (isText(argument)) {
+            call.append(argument);
+        } else {
+            const std::string bytes = argumentBytes(argument);
+            call.append(QJsonObject{
+                {QStringLiteral("base64"),
+                 QString::fromLatin1(
+                     QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64())}});
+        }
+    }
+    return callRequest + QJsonDocument(call).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// Sends `request` on `fd` and waits until the copy (the process `pid`) has taken it: read it whole, or
+// begun to answer. CommandError when it has not within takeLimit: it is stopped or hung.
+void hand(int fd, const std::string& request, int pid) {
+    const Clock::time_point deadline = Clock::now() + takeLimit;
+    bool timedOut = false;
+    if (!sendAll(fd, request, deadline, timedOut)) {
+        if (timedOut) noAnswerWithin(takeLimit, pid);
+        noAnswer();
+    }
+    ::shutdown(fd, SHUT_WR);
+    for (;;) {
+        int unread = 0; // of the request, by the copy
+        if (::ioctl(fd, SIOCOUTQ, &unread) != 0 || unread == 0) return;
+        pollfd answer{fd, POLLIN, 0};
+        if (::poll(&answer, 1, 0) > 0) return;
+        if (Clock::now() >= deadline) noAnswerWithin(takeLimit, pid);
+        ::poll(&answer, 1, 20);
+    }
+}
+
+// The copy's refusal, as the socket carries it.
+[[noreturn]] void refused(const QJsonObject& answer) {
+    throw CommandError(failureNumbered(answer.value(QStringLiteral("failure")).toInt(1)),
+                       answer.value(QStringLiteral("message")).toString().toStdString());
 }
 
 class SocketCopy : public RunningCopy {
@@ -88,15 +158,17 @@ public:
     explicit SocketCopy(std::string dataFolder) : folder_(std::move(dataFolder)) {}
 
     QVariant call(const QString& verb, const QStringList& arguments) override {
-        const FileDescriptor socket(connectTo(folder_));
+        const std::chrono::milliseconds limit = answerLimit(verb);
+        const Clock::time_point deadline = Clock::now() + limit;
+        int pid = 0;
+        const FileDescriptor socket(connectTo(folder_, &pid));
         if (socket.get() < 0) throw CommandError(CommandFailure::NotRunning, "Orvanta is not running");
-        if (!sendAll(socket.get(), callRequestOf(QStringList{verb} + arguments))) noAnswer();
-        ::shutdown(socket.get(), SHUT_WR);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs);
+        hand(socket.get(), callRequestOf(verb, arguments), pid);
+        // The whole answer within the limit, however long it is.
         QByteArray answer;
         char buffer[65536];
         for (;;) {
-            if (!waitReadable(socket.get(), deadline)) noAnswer();
+            if (!waitFor(socket.get(), POLLIN, deadline)) noAnswerWithin(limit, pid);
             const ssize_t n = ::recv(socket.get(), buffer, sizeof buffer, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) noAnswer();
@@ -105,20 +177,23 @@ public:
         }
         const QJsonObject reply = QJsonDocument::fromJson(answer).object();
         if (reply.isEmpty()) noAnswer();
-        if (!reply.value(QStringLiteral("ok")).toBool())
-            throw CommandError(static_cast<CommandFailure>(reply.value(QStringLiteral("failure")).toInt(1)),
-                               reply.value(QStringLiteral("message")).toString().toStdString());
+        if (!reply.value(QStringLiteral("ok")).toBool()) refused(reply);
         return reply.value(QStringLiteral("value")).toVariant();
     }
 
     void follow(const std::function<void(const ProgramStatus&)>& line) override {
-        const FileDescriptor socket(connectTo(folder_));
+        // The first line within the limit of a status; the others whenever they come.
+        const std::chrono::milliseconds limit = answerLimit(QStringLiteral("status"));
+        const Clock::time_point deadline = Clock::now() + limit;
+        int pid = 0;
+        const FileDescriptor socket(connectTo(folder_, &pid));
         if (socket.get() < 0) throw CommandError(CommandFailure::NotRunning, "Orvanta is not running");
-        if (!sendAll(socket.get(), callRequestOf({QStringLiteral("follow")}))) noAnswer();
-        ::shutdown(socket.get(), SHUT_WR);
+        hand(socket.get(), callRequestOf(QStringLiteral("follow"), {}), pid);
+        bool first = true;
         std::string pending;
         char buffer[4096];
         for (;;) {
+            if (first && !waitFor(socket.get(), POLLIN, deadline)) noAnswerWithin(limit, pid);
             const ssize_t n = ::recv(socket.get(), buffer, sizeof buffer, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return; // the copy ended
@@ -127,11 +202,9 @@ public:
                  pending.erase(0, end + 1)) {
                 const QJsonObject object =
                     QJsonDocument::fromJson(QByteArray::fromStdString(pending.substr(0, end))).object();
-                if (object.value(QStringLiteral("ok")) == QJsonValue(false))
-                    throw CommandError(
-                        static_cast<CommandFailure>(object.value(QStringLiteral("failure")).toInt(1)),
-                        object.value(QStringLiteral("message")).toString().toStdString());
+                if (object.value(QStringLiteral("ok")) == QJsonValue(false)) refused(object);
                 line(statusOf(object.toVariantMap()));
+                first = false;
             }
         }
     }
@@ -192,7 +265,12 @@ public:
         QVariantList values;
         for (const QString& argument : arguments) values.append(argument);
         message.setArguments(values);
-        const QDBusMessage reply = commandBus().call(message, QDBus::Block, answerTimeoutMs);
+        const std::chrono::milliseconds limit = answerLimit(verb);
+        // Whether the copy takes calls at all, before a wait that may be long.
+        if (limit > takeLimit) call(QStringLiteral("status"), {});
+        const QDBusMessage reply = commandBus().call(message, QDBus::Block, static_cast<int>(limit.count()));
+        if (reply.type() == QDBusMessage::ErrorMessage && isNoReply(reply.errorName()))
+            noAnswerWithin(limit, busOwnerPid());
         if (reply.type() == QDBusMessage::ErrorMessage)
             throw CommandError(failureOfError(reply.errorName()), reply.errorMessage().toStdString());
         if (reply.type() != QDBusMessage::ReplyMessage) noAnswer();
@@ -211,6 +289,20 @@ public:
 };
 
 } // namespace
+
+std::chrono::milliseconds answerLimit(const QString& verb) {
+    // Measured on a slow machine: a log of ten years of the journal (110,000 sessions) is made in 2 s, the
+    // projects of a table of a million in 10 s; a status in a few milliseconds.
+    if (verb == QLatin1String("projects") || verb == QLatin1String("report") || verb == QLatin1String("log"))
+        return std::chrono::seconds(30);
+    return takeLimit;
+}
+
+bool isNoReply(const QString& errorName) {
+    return errorName == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           errorName == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+           errorName == QLatin1String("org.freedesktop.DBus.Error.TimedOut");
+}
 
 bool sessionBusExpected() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");

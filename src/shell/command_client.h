@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,20 +25,38 @@ bool sessionBusExpected();
 // The D-Bus error name of a failure ("org.orvanta.Orvanta1.Error.NoSuchProject") and back.
 QString errorName(CommandFailure failure);
 CommandFailure failureOfError(const QString& name);
+// Whether a D-Bus error says that no reply came in time.
+bool isNoReply(const QString& errorName);
+
+// How long a command waits for the running copy to take it: a stopped or hung copy never does, and the
+// command then says that Orvanta gave no answer (NoAnswer).
+inline constexpr std::chrono::seconds takeLimit{5};
+// How long a command (by its name on the command line) waits for the whole answer: as long as for the
+// taking, but for the projects, a report and a log, which grow with the table and the journal (30 s).
+std::chrono::milliseconds answerLimit(const QString& verb);
+
+// The copy did not take a command, or gave no answer, in time: it is stopped, hung or busy (Failed).
+class NoAnswer : public CommandError {
+public:
+    explicit NoAnswer(const std::string& message) : CommandError(CommandFailure::Failed, message) {}
+};
 
 class RunningCopy {
 public:
     virtual ~RunningCopy() = default;
-    // Carries out a command by its name on the command line and its arguments (see carryOut); its
-    // result as a value. CommandError when the copy refused it or gave no answer.
+    // Carries out a command by its name on the command line and its arguments (see carryOut; through
+    // D-Bus only text); its result as a value. CommandError when the copy refused it, did not take it
+    // within takeLimit or gave no answer within answerLimit.
     virtual QVariant call(const QString& verb, const QStringList& arguments) = 0;
-    // Calls `line` with the status at once and again at every change, until no more can come (the copy
-    // ended and no other can be heard). A QCoreApplication must exist.
+    // Calls `line` with the status at once (within the answerLimit of a status) and again at every
+    // change, until no more can come (the copy ended and no other can be heard). A QCoreApplication must
+    // exist.
     virtual void follow(const std::function<void(const ProgramStatus&)>& line) = 0;
 };
 
 // The process of the copy that guards `dataFolder`, found by connecting to its socket; 0 when none
-// listens. Needs no QCoreApplication and no bus.
+// listens. CommandError (Failed) when a copy listens that takes no one. Needs no QCoreApplication and no
+// bus, and makes nothing.
 int runningCopyPid(const std::string& dataFolder);
 
 // The command line's connection to the session bus, made when first needed and closed when this goes:

@@ -1,5 +1,7 @@
 #include "shell/command_line.h"
 
+#include "shell/command_values.h"
+
 #include <QCommandLineParser>
 
 #include <array>
@@ -165,6 +167,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         usage(where, QStringLiteral("unexpected argument '%1'").arg(line.arguments.at(info->maxArguments)));
     if (line.verb == Verb::Add && line.arguments.first().isEmpty())
         usage(where, QStringLiteral("a project needs a title"));
+    if ((line.verb == Verb::Start || line.verb == Verb::Add) && !line.arguments.isEmpty()) {
+        try {
+            titleFromOutside(line.arguments.first());
+        } catch (const CommandError& e) {
+            usage(where, QString::fromUtf8(e.what()));
+        }
+    }
     for (const auto& [bit, option] : offered) {
         if (!isSet(bit) || option->valueName().isEmpty()) continue;
         if (parser.values(*option).size() > 1)

@@ -39,7 +39,9 @@ struct CommandLine {
     QString by = QStringLiteral("project");
 };
 
-// The command line without the program's name. CommandError (Usage) with one line saying what is wrong.
+// The command line without the program's name, each argument as argumentText made it of its bytes.
+// CommandError (Usage) with one line saying what is wrong; also for a title that holds a CR, LF, NUL or
+// byte 26 (see titleFromOutside).
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // The command's name as typed ("toggle-window"); "orvanta" for None.

@@ -22,11 +22,136 @@ std::int32_t number32(const QVariantMap& map, const char* key) {
     return static_cast<std::int32_t>(map.value(QLatin1String(key)).toLongLong());
 }
 
+// Lines of text, such as the names of files that could not be read, as a list of strings and back.
+QStringList texts(const std::vector<std::string>& lines) {
+    QStringList list;
+    for (const std::string& line : lines) list.append(text(line));
+    return list;
+}
+
+std::vector<std::string> byteStrings(const QVariant& value) {
+    std::vector<std::string> lines;
+    for (const QString& line : value.toStringList()) lines.push_back(line.toStdString());
+    return lines;
+}
+
 [[noreturn]] void wrongArguments(const QString& verb) {
     throw CommandError(CommandFailure::Usage, "wrong arguments for " + verb.toStdString());
 }
 
+// Where bytes that are not valid UTF-8 are held in an argument's text: U+DC80 to U+DCFF.
+constexpr char16_t keptByte = 0xDC00;
+
+// The length of the valid UTF-8 sequence at the start of `bytes` (which is not empty and does not begin
+// with a byte below 0x80); 0 when there is none.
+std::size_t utf8Sequence(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t length;
+    char32_t code;
+    char32_t least;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(bytes[k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < least || code > 0x10FFFF || surrogate ? 0 : length;
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 } // namespace
+
+QString argumentText(std::string_view bytes) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        // A run of valid UTF-8 as it is, then one byte that is not part of any.
+        std::size_t end = at;
+        while (end < bytes.size()) {
+            if (static_cast<unsigned char>(bytes[end]) < 0x80) {
+                ++end;
+                continue;
+            }
+            const std::size_t length = utf8Sequence(bytes.substr(end));
+            if (length == 0) break;
+            end += length;
+        }
+        text += QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(end - at));
+        if (end < bytes.size()) text += QChar(keptByte + static_cast<unsigned char>(bytes[end++]));
+        at = end;
+    }
+    return text;
+}
+
+std::string argumentBytes(const QString& argument) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(argument.size()));
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const char16_t unit = argument.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < argument.size() &&
+            QChar::isLowSurrogate(argument.at(i + 1).unicode())) {
+            appendUtf8(bytes, QChar::surrogateToUcs4(unit, argument.at(++i).unicode()));
+        } else if (unit >= keptByte + 0x80 && unit <= keptByte + 0xFF) {
+            bytes += static_cast<char>(unit - keptByte);
+        } else {
+            appendUtf8(bytes, QChar::isSurrogate(unit) ? char32_t{0xFFFD} : char32_t{unit});
+        }
+    }
+    return bytes;
+}
+
+bool isText(const QString& argument) {
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const char16_t unit = argument.at(i).unicode();
+        if (!QChar::isSurrogate(unit)) continue;
+        if (!QChar::isHighSurrogate(unit) || i + 1 == argument.size() ||
+            !QChar::isLowSurrogate(argument.at(i + 1).unicode()))
+            return false; // a kept byte, or a half of a pair
+        ++i;
+    }
+    return true;
+}
+
+std::string titleFromOutside(const QString& argument) {
+    std::string title = argumentBytes(argument);
+    if (title.find_first_of(std::string_view("\r\n\0\x1a", 4)) != std::string::npos)
+        throw CommandError(CommandFailure::Usage, "a title cannot contain a CR, LF, NUL or byte 26");
+    return title;
+}
 
 QVariantMap statusValue(const ProgramStatus& status) {
     return {{QStringLiteral("running"), status.running},
@@ -82,7 +207,8 @@ QVariantMap reportValue(const ReportResult& report) {
     return {{QStringLiteral("from"), QString::fromStdString(report.from)},
             {QStringLiteral("to"), QString::fromStdString(report.to)},
             {QStringLiteral("by"), QString::fromStdString(std::string(reportByName(report.by)))},
-            {QStringLiteral("rows"), rows}};
+            {QStringLiteral("rows"), rows},
+            {QStringLiteral("unreadable"), texts(report.unreadable)}};
 }
 
 ReportResult reportOf(const QVariantMap& value) {
@@ -96,6 +222,7 @@ ReportResult reportOf(const QVariantMap& value) {
         report.rows.push_back({bytes(map.value(QStringLiteral("label"))),
                                bytes(map.value(QStringLiteral("project"))), number(map, "seconds")});
     }
+    report.unreadable = byteStrings(value.value(QStringLiteral("unreadable")));
     return report;
 }
 
@@ -121,7 +248,8 @@ QVariantMap logValue(const LogResult& log) {
             {QStringLiteral("periodFrom"), static_cast<qint64>(log.period.from)},
             {QStringLiteral("periodTo"), static_cast<qint64>(log.period.to)},
             {QStringLiteral("now"), static_cast<qint64>(log.now)},
-            {QStringLiteral("sessions"), sessions}};
+            {QStringLiteral("sessions"), sessions},
+            {QStringLiteral("unreadable"), texts(log.unreadable)}};
 }
 
 LogResult logOf(const QVariantMap& value) {
@@ -143,6 +271,7 @@ LogResult logOf(const QVariantMap& value) {
         session.mended = map.value(QStringLiteral("mended")).toBool();
         log.sessions.push_back(std::move(session));
     }
+    log.unreadable = byteStrings(value.value(QStringLiteral("unreadable")));
     return log;
 }
 
@@ -167,7 +296,7 @@ QVariant carryOut(Commands& commands, const QString& verb, const QStringList& ar
     const auto argument = [&](qsizetype i) { return arguments.value(i); };
     if (verb == QLatin1String("start")) {
         expect(1);
-        commands.start(argument(0));
+        commands.start(titleFromOutside(argument(0)));
     } else if (verb == QLatin1String("stop")) {
         expect(0);
         commands.stop();
@@ -176,7 +305,7 @@ QVariant carryOut(Commands& commands, const QString& verb, const QStringList& ar
         commands.toggle();
     } else if (verb == QLatin1String("add")) {
         expect(2);
-        commands.add(argument(0), argument(1));
+        commands.add(titleFromOutside(argument(0)), argument(1));
     } else if (verb == QLatin1String("show")) {
         expect(0);
         commands.show();

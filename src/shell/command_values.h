@@ -1,6 +1,7 @@
 #pragma once
 // The commands' results as structured values: what D-Bus carries (a{sv}, arrays of a{sv}) and what the
-// command line's socket carries as JSON, and back. Titles travel as UTF-8 text.
+// command line's socket carries as JSON, and back. Titles travel as UTF-8 text; titles and other
+// arguments from outside come in as the bytes the caller gave.
 
 #include "shell/commands.h"
 
@@ -8,7 +9,22 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <string>
+#include <string_view>
+
 namespace orvanta {
+
+// An argument from outside (the command line, the socket) as text that keeps its bytes: the bytes as
+// UTF-8, with each byte that is not part of valid UTF-8 held as the code unit U+DC80 to U+DCFF, which
+// no valid text holds. argumentBytes gives back exactly the bytes; for valid text, its UTF-8.
+QString argumentText(std::string_view bytes);
+std::string argumentBytes(const QString& argument);
+// Whether the argument is valid text, which D-Bus can carry: it holds no byte kept as above.
+bool isText(const QString& argument);
+
+// A project's title from outside, its bytes. CommandError (Usage) when it holds a CR, LF, NUL or byte 26,
+// which a title on one line of the data file cannot: such a title is refused, never changed.
+std::string titleFromOutside(const QString& argument);
 
 QVariantMap statusValue(const ProgramStatus& status);
 ProgramStatus statusOf(const QVariantMap& value);

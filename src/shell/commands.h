@@ -22,6 +22,7 @@ enum class CommandFailure {
     NotRunning = 3,    // no copy runs (or it is ending) for a command that needs one
     NoSuchProject = 4, // no project has that title, or none is selected
     NotReady = 5,      // the copy is still starting; asking again a moment later is right
+    Waiting = 6,       // taken, and carried out once the user has answered the box that is open in Orvanta
 };
 
 class CommandError : public std::runtime_error {
@@ -51,6 +52,8 @@ struct ReportResult {
     std::string to;
     ReportBy by = ReportBy::Project;
     std::vector<ReportRow> rows;
+    // The journal files that could not be read (JournalReading::unreadable): the rows hold the rest.
+    std::vector<std::string> unreadable;
 };
 
 struct LogResult {
@@ -58,7 +61,8 @@ struct LogResult {
     std::string to;
     Period period;
     std::int64_t now = 0;
-    std::vector<Session> sessions; // those in the period, sorted by start
+    std::vector<Session> sessions;       // those in the period, sorted by start
+    std::vector<std::string> unreadable; // as in ReportResult
 };
 
 class Commands {
@@ -66,12 +70,12 @@ public:
     virtual ~Commands() = default;
     // Starts a session on the first project whose title is `title` (its bytes, or its text as shown),
     // or on the selected row when `title` is empty; a running session on another project is stopped
-    // and booked first. Nothing when that project runs already.
-    virtual void start(const QString& title) = 0;
+    // and booked first. Nothing when that project runs already. Titles are the caller's bytes.
+    virtual void start(const std::string& title) = 0;
     virtual void stop() = 0;
     virtual void toggle() = 0;
     // A new project at the end of the list, selected, by the new-project dialog's rules.
-    virtual void add(const QString& title, const QString& estimate) = 0;
+    virtual void add(const std::string& title, const QString& estimate) = 0;
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual void toggleWindow() = 0; // the global hotkey's rule

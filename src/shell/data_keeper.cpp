@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -31,8 +32,10 @@ void DataKeeper::say(const std::string& text, bool error) const {
 // The one running copy
 
 bool DataKeeper::claim() {
+    // The folder is noted before it is locked: one replaced in between is found changed, and guarded again.
+    createFolders(folder_);
+    pinFolder();
     if (!lock_.claim(folder_)) return false;
-    folderId_ = folderId();
     for (const std::string& warning : lock_.warnings())
         std::fprintf(stderr, "Orvanta: %s.\n", warning.c_str());
     std::fflush(stderr);
@@ -55,9 +58,12 @@ void DataKeeper::listen() {
     connect(server_.get(), &InstanceServer::showRequested, this, &DataKeeper::showRequested);
     watcher_ = std::make_unique<QFileSystemWatcher>();
     connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, [this] {
-        if (folderId() == folderId_) return; // only a file in it changed
+        // The folder went (and perhaps came back): made again when missing, and guarded again. Or something
+        // in it changed: where the folder itself cannot be locked, orvanta.lock perhaps, which is then made
+        // again and locked. (Where it can, a lock file made again at once would keep `rm -rf` from
+        // removing the folder.)
         try {
-            ensureFolder();
+            ensureFolder(!lock_.holdsFolder());
         } catch (const std::exception&) {
             // cannot be made now: the next save tries again and tells why
         }
@@ -74,8 +80,21 @@ void DataKeeper::statusChanged(const ProgramStatus& status) {
 }
 
 void DataKeeper::watchFolder() {
-    if (watcher_ && dataFile_ && watcher_->directories().isEmpty())
-        watcher_->addPath(QString::fromStdString(folder_));
+    if (!watcher_ || !dataFile_) return;
+    // The folder's parent is watched too: the folder's removal is told there at once, while the folder's
+    // own watch tells it only once nothing holds the folder open any more, and this copy holds its locks.
+    // A watch is on a folder, not on its name: once a folder went, its watch went with it, whatever the
+    // watcher's list still says, and the folder there now is watched afresh. Which folder it is is noted
+    // first, so that one replaced meanwhile is found changed at the next event.
+    const auto watch = [this](const std::string& folder, std::optional<FolderId>& watched) {
+        const std::optional<FolderId> now = idOf(folder);
+        if (!now || now == watched) return;
+        const QString path = QString::fromStdString(folder);
+        if (watcher_->directories().contains(path)) watcher_->removePath(path);
+        watched = watcher_->addPath(path) ? now : std::nullopt;
+    };
+    watch(folder_, watchedId_);
+    watch(folderOfPath(folder_), watchedParentId_);
 }
 
 // Start-up
@@ -86,7 +105,7 @@ void DataKeeper::openFolder() {
     if (folderId_)
         ensureFolder();
     else
-        folderId_ = folderId();
+        pinFolder();
     dataFile_.emplace(fileNames_.dataFile, dataWrite_, now_);
     journal_.emplace(folder_, machineName());
     removeStaleTempFilesOf(fileNames_.dataFile); // left by saves that a crash cut short
@@ -110,21 +129,34 @@ StoredSettings DataKeeper::loadSettings() {
 
 // Saving
 
-std::optional<DataKeeper::FolderId> DataKeeper::folderId() const {
+std::optional<DataKeeper::FolderId> DataKeeper::idOf(const std::string& folder) {
     struct stat st {};
-    if (::stat(folder_.c_str(), &st) != 0) return std::nullopt;
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
     return FolderId{st.st_dev, st.st_ino};
 }
 
-void DataKeeper::ensureFolder() {
+std::optional<DataKeeper::FolderId> DataKeeper::folderId() const {
+    return idOf(folder_);
+}
+
+void DataKeeper::pinFolder() {
+    pinned_.emplace(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    folderId_.reset();
+    if (pinned_->get() >= 0 && ::fstat(pinned_->get(), &st) == 0) folderId_ = FolderId{st.st_dev, st.st_ino};
+}
+
+void DataKeeper::ensureFolder(bool relock) {
     const std::optional<FolderId> now = folderId();
-    if (now && now == folderId_) return;
-    // Removed while the program runs (and perhaps made again by a second start): made again when
-    // missing, and guarded again.
-    if (!now) setupDataFolder(fileNames_, dataHome_);
-    folderId_ = folderId();
+    const bool changed = !now || now != folderId_;
+    if (changed) {
+        // Removed while the program runs (and perhaps made again at once, by someone else or a second
+        // start): made again when missing, and guarded again.
+        if (!now) setupDataFolder(fileNames_, dataHome_);
+        pinFolder();
+    }
     watchFolder();
-    if (!lock_.renew(folder_) && !std::exchange(sharedFolderTold_, true))
+    if ((changed || relock) && !lock_.renew(folder_) && !std::exchange(sharedFolderTold_, true))
         say("Another Orvanta took " + folder_ + " while it was gone; end one of the two, or each keeps the " +
                 "other's version as a conflict file.",
             true);

@@ -3,6 +3,7 @@
 // was last reported. It needs no window: the window tells it that the table changed, that a minute is
 // due and that the program ends, and tells the user what the keeper has to say.
 
+#include "model/file_kit.h"
 #include "model/history.h"
 #include "model/journal_file.h"
 #include "model/project_file.h"
@@ -110,8 +111,10 @@ private:
         ino_t inode;
         friend bool operator==(const FolderId&, const FolderId&) = default;
     };
+    static std::optional<FolderId> idOf(const std::string& folder);
     std::optional<FolderId> folderId() const;
-    void ensureFolder();
+    void pinFolder();
+    void ensureFolder(bool relock = false);
     void watchFolder();
     void say(const std::string& text, bool error) const;
 
@@ -127,11 +130,15 @@ private:
     std::optional<ProjectFile> dataFile_; // set once the data folder is found
     std::optional<JournalFile> journal_;  // likewise
     int lastJournalError_ = 0;         // the cause of the failed append last told, 0 after one went through
-    std::optional<FolderId> folderId_; // the data folder that the lock in it guards
+    std::optional<FolderId> folderId_; // the data folder that the locks guard
     bool settingsOurs_ = false;        // read at start-up or confirmed in the dialog: may be written
     bool owed_ = false;                // the table differs from the data file: a save is owed
     int lastSaveError_ = 0;            // the cause of the failed save last told, 0 after a save went through
     bool sharedFolderTold_ = false;    // another copy took the folder made again: told once
+
+    std::optional<FileDescriptor> pinned_;    // the guarded folder held open: no later folder takes its inode
+    std::optional<FolderId> watchedId_;       // the data folder that the watcher watches
+    std::optional<FolderId> watchedParentId_; // and the folder it lies in
 };
 
 } // namespace orvanta

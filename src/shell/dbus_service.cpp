@@ -65,7 +65,22 @@ void DBusService::flush() {
     QDBusConnection::sessionBus().call(ping, QDBus::Block, 1000);
 }
 
+bool DBusService::callerGaveUp() const {
+    if (!calledFromDBus() || !message().isReplyRequired()) return false;
+    const QDBusReply<bool> there = connection().interface()->isServiceRegistered(message().service());
+    return there.isValid() && !there.value();
+}
+
 template <typename Result, typename Command> Result DBusService::answer(Command command) {
+    // A caller that waited for the answer and has gone meanwhile (this copy was stopped or busy) has been
+    // told that no answer came: its command is not carried out afterwards.
+    if (callerGaveUp()) {
+        setDelayedReply(true); // and nobody is answered
+        if constexpr (std::is_void_v<Result>)
+            return;
+        else
+            return Result{};
+    }
     try {
         if constexpr (std::is_void_v<Result>)
             command();
@@ -80,7 +95,7 @@ template <typename Result, typename Command> Result DBusService::answer(Command 
 }
 
 void DBusService::Start(const QString& title) {
-    answer<void>([&] { commands_.start(title); });
+    answer<void>([&] { commands_.start(titleFromOutside(title)); });
 }
 void DBusService::Stop() {
     answer<void>([&] { commands_.stop(); });
@@ -89,7 +104,7 @@ void DBusService::Toggle() {
     answer<void>([&] { commands_.toggle(); });
 }
 void DBusService::Add(const QString& title, const QString& estimate) {
-    answer<void>([&] { commands_.add(title, estimate); });
+    answer<void>([&] { commands_.add(titleFromOutside(title), estimate); });
 }
 void DBusService::Show() {
     answer<void>([&] { commands_.show(); });

@@ -1,7 +1,8 @@
 #pragma once
 // The commands on the session bus: org.orvanta.Orvanta, object /org/orvanta/Orvanta, interface
 // org.orvanta.Orvanta1 (resources/org.orvanta.Orvanta1.xml; the adaptor is generated from it). Each
-// method carries out the command of the same name; a refusal is a D-Bus error.
+// method carries out the command of the same name; a refusal is a D-Bus error. A title is text: its
+// UTF-8 bytes are the title's (see titleFromOutside).
 
 #include "shell/commands.h"
 
@@ -45,6 +46,8 @@ signals:
 private:
     // Runs a command; a refusal becomes the call's error reply.
     template <typename Result, typename Command> Result answer(Command command);
+    // Whether the caller of the method being called waited for its answer and has left the bus since.
+    bool callerGaveUp() const;
 
     Commands& commands_;
     bool published_ = false;

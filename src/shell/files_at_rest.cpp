@@ -20,7 +20,7 @@ void FilesAtRest::notRunning() {
     throw CommandError(CommandFailure::NotRunning, "Orvanta is not running (--launch starts it first)");
 }
 
-void FilesAtRest::start(const QString&) {
+void FilesAtRest::start(const std::string&) {
     notRunning();
 }
 void FilesAtRest::stop() {
@@ -29,7 +29,7 @@ void FilesAtRest::stop() {
 void FilesAtRest::toggle() {
     notRunning();
 }
-void FilesAtRest::add(const QString&, const QString&) {
+void FilesAtRest::add(const std::string&, const QString&) {
     notRunning();
 }
 void FilesAtRest::show() {
@@ -63,9 +63,11 @@ ProjectListing FilesAtRest::projects() {
     return {table(), -1};
 }
 
-std::vector<Session> FilesAtRest::sessions() const {
+std::vector<Session> FilesAtRest::sessions(std::vector<std::string>& unreadable) const {
     const JournalFile journal(folder_, machineName());
-    std::vector<Session> sessions = journal.readAll().sessions;
+    JournalReading reading = journal.readAll();
+    unreadable = std::move(reading.unreadable);
+    std::vector<Session> sessions = std::move(reading.sessions);
     std::unordered_set<std::string> cutOff;
     for (const Session& session : journal.readRecent().sessions)
         if (!session.end) cutOff.insert(session.name);
@@ -82,12 +84,19 @@ std::vector<Session> FilesAtRest::sessions() const {
 
 ReportResult FilesAtRest::report(const DayRangeRequest& days, const QString& by) {
     const std::int64_t now = clock_.utcNow();
-    return makeReport([this] { return sessions(); }, days, by, QDate::currentDate(), now);
+    std::vector<std::string> unreadable;
+    ReportResult result =
+        makeReport([&] { return sessions(unreadable); }, days, by, QDate::currentDate(), now);
+    result.unreadable = std::move(unreadable);
+    return result;
 }
 
 LogResult FilesAtRest::log(const DayRangeRequest& days) {
     const std::int64_t now = clock_.utcNow();
-    return makeLog([this] { return sessions(); }, days, QDate::currentDate(), now);
+    std::vector<std::string> unreadable;
+    LogResult result = makeLog([&] { return sessions(unreadable); }, days, QDate::currentDate(), now);
+    result.unreadable = std::move(unreadable);
+    return result;
 }
 
 } // namespace orvanta

@@ -13,10 +13,10 @@ class FilesAtRest : public Commands {
 public:
     FilesAtRest(std::string dataFolder, const Clock& clock);
 
-    void start(const QString& title) override;
+    void start(const std::string& title) override;
     void stop() override;
     void toggle() override;
-    void add(const QString& title, const QString& estimate) override;
+    void add(const std::string& title, const QString& estimate) override;
     void show() override;
     void hide() override;
     void toggleWindow() override;
@@ -30,8 +30,9 @@ private:
     [[noreturn]] static void notRunning();
     Projects table() const;
     // Every machine's sessions; this machine's sessions that a crash left open are closed as the next
-    // start will close them, with the seconds the table holds.
-    std::vector<Session> sessions() const;
+    // start will close them, with the seconds the table holds. The journal files that could not be read
+    // are named in `unreadable`.
+    std::vector<Session> sessions(std::vector<std::string>& unreadable) const;
 
     std::string folder_;
     const Clock& clock_;

@@ -105,12 +105,12 @@ ReportResult makeReport(const SessionReader& read, const DayRangeRequest& days, 
             buckets.push_back({labelOf(start, grouping), periodOfDays(first, last)});
         }
     }
-    return {dayText(span.first), dayText(span.last), grouping, report(read(), buckets, now)};
+    return {dayText(span.first), dayText(span.last), grouping, report(read(), buckets, now), {}};
 }
 
 LogResult makeLog(const SessionReader& read, const DayRangeRequest& days, QDate today, std::int64_t now) {
     const DaySpan span = daySpanOf(days, today);
-    LogResult log{dayText(span.first), dayText(span.last), periodOfDays(span.first, span.last), now, {}};
+    LogResult log{dayText(span.first), dayText(span.last), periodOfDays(span.first, span.last), now, {}, {}};
     for (const Session& session : read())
         if (sessionInPeriod(session, log.period, now)) log.sessions.push_back(session);
     return log;

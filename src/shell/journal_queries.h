@@ -23,7 +23,8 @@ DaySpan daySpanOf(const DayRangeRequest& request, QDate today);
 // [the local midnight that starts `first`, the one that ends `last`) in UTC seconds.
 Period periodOfDays(QDate first, QDate last);
 
-// Reads the sessions as History::sessions() gives them.
+// Reads the sessions as History::sessions() gives them. The journal files it could not read go into the
+// result's `unreadable` by the caller (History::unreadable()).
 using SessionReader = std::function<std::vector<Session>()>;
 
 // `by`: "project", "day", "week" (ISO weeks, "2026-W51") or "month" ("2026-12"); CommandError (Usage)

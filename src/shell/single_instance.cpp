@@ -1,6 +1,7 @@
 #include "shell/single_instance.h"
 
 #include "model/file_kit.h"
+#include "model/side_files.h"
 #include "shell/SHFolder.h"
 #include "shell/command_values.h"
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -80,9 +82,9 @@ int openLock(const std::string& path, int extraFlags) {
 
 enum class Locked { Yes, Taken, NotPossible };
 
-Locked lockExclusively(int fd) {
+Locked lockExclusively(InstanceLock::LockCall lockCall, int fd) {
     if (fd < 0) return Locked::NotPossible;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (lockCall(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         return errno == EWOULDBLOCK ? Locked::Taken : Locked::NotPossible;
     }
@@ -92,6 +94,75 @@ Locked lockExclusively(int fd) {
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// Whether the descriptors `a` and `b` are open on one file.
+bool sameFile(int a, int b) {
+    struct stat first {
+    }, second{};
+    return a >= 0 && b >= 0 && ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+constexpr char folderLockName[] = "orvanta.lock";
+
+// The lock file in the folder `dir`, opened where it lies: never through a symbolic link, never waiting on
+// a pipe, made (mode 0600) when missing, and opened for reading when it may not be written. -1 when it
+// cannot be opened or is not a regular file (errno EINVAL).
+int openLockFile(int dir) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(dir, folderLockName, O_RDWR | O_CREAT | flags, 0600);
+    // flock needs no write access: a lock file that may only be read still guards.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::openat(dir, folderLockName, O_RDONLY | flags);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether what lies as the lock file, by the error of its opening, cannot serve as one: a symbolic link,
+// a folder, a file the user may not open, a socket or a file of another kind.
+bool cannotServe(int error) {
+    return error == ELOOP || error == EISDIR || error == EACCES || error == EPERM || error == ENXIO ||
+           error == ENODEV || error == EINVAL;
+}
+
+// Keeps the folder that lies as the lock file in `dir` as "orvanta.lock.moved-<stamp>", with what it
+// holds. Only a folder is moved: it takes the place of the empty folder made for it.
+bool moveFolderAside(int dir) {
+    const std::string base = std::string(folderLockName) + ".moved-" + sideFileStamp(std::time(nullptr));
+    for (int n = 1; n <= 100; ++n) {
+        const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+        if (::mkdirat(dir, aside.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (::renameat(dir, folderLockName, dir, aside.c_str()) == 0) return true;
+        ::unlinkat(dir, aside.c_str(), AT_REMOVEDIR);
+        return false;
+    }
+    return false;
+}
+
+// Makes room for a lock file in `dir` where what lies there cannot serve as one. A file of the user's own
+// gets back the permissions to be opened; a folder is removed when empty and kept aside otherwise; a link
+// (which is never followed), a pipe or another user's file is removed: a lock file holds nothing. Whether
+// a lock file may be tried again.
+bool makeRoomForLockFile(int dir) {
+    struct stat st {};
+    if (::fstatat(dir, folderLockName, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::fchmodat(dir, folderLockName, 0600, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    if (S_ISDIR(st.st_mode)) {
+        if (::unlinkat(dir, folderLockName, AT_REMOVEDIR) == 0) return true;
+        return (errno == ENOTEMPTY || errno == EEXIST) && moveFolderAside(dir);
+    }
+    return ::unlinkat(dir, folderLockName, 0) == 0 || errno == ENOENT;
 }
 
 // Whether the other end of `fd` is a process of this user; `pid` (when given) is set to that process.
@@ -112,7 +183,9 @@ sockaddr_un socketAddress(const std::string& path) {
 
 } // namespace
 
-std::string runtimeFolder(std::size_t nameLength, std::string* why) {
+namespace {
+
+std::string findRuntimeFolder(std::size_t nameLength, std::string* why, bool make) {
     const auto fits = [&](const std::string& folder) {
         return folder.size() + 1 + nameLength <= socketPathRoom;
     };
@@ -130,8 +203,18 @@ std::string runtimeFolder(std::size_t nameLength, std::string* why) {
         if (why) *why = folder + " is too long a path for a socket";
         return "";
     }
-    if (makeFolder(folder)) ::chmod(folder.c_str(), 0700); // whatever the umask took away
+    if (make && makeFolder(folder)) ::chmod(folder.c_str(), 0700); // whatever the umask took away
     return isPrivateFolder(folder, why) ? folder : "";
+}
+
+} // namespace
+
+std::string runtimeFolder(std::size_t nameLength, std::string* why) {
+    return findRuntimeFolder(nameLength, why, true);
+}
+
+std::string existingRuntimeFolder(std::size_t nameLength) {
+    return findRuntimeFolder(nameLength, nullptr, false);
 }
 
 std::string instanceName(const std::string& realDataFolder) {
@@ -143,20 +226,25 @@ std::string instanceName(const std::string& realDataFolder) {
 
 std::string socketPathOf(const std::string& dataFolder) {
     const std::string name = instanceName(realPath(dataFolder));
-    const std::string runtime = runtimeFolder(name.size() + sizeof socketSuffix - 1);
+    const std::string runtime = existingRuntimeFolder(name.size() + sizeof socketSuffix - 1);
     return runtime.empty() ? "" : runtime + "/" + name + socketSuffix;
 }
 
-int connectToSocket(const std::string& socketPath, int* peerPid) {
+int connectToSocket(const std::string& socketPath, int* peerPid, bool* queueFull) {
+    if (queueFull) *queueFull = false;
     if (socketPath.empty() || socketPath.size() > socketPathRoom) return -1;
     const sockaddr_un address = socketAddress(socketPath);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    // A full queue (the copy is flooded) makes a connect wait: not for ever.
+    // A full queue (the copy is flooded, stopped or hung) makes a connect wait: not for ever.
     const timeval wait{2, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        !peerIsThisUser(fd, peerPid)) {
+    int connected;
+    while ((connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
+           errno == EINTR) {
+    }
+    if (connected != 0 && queueFull) *queueFull = errno == EAGAIN;
+    if (connected != 0 || !peerIsThisUser(fd, peerPid)) {
         ::close(fd);
         return -1;
     }
@@ -167,12 +255,14 @@ InstanceLock::~InstanceLock() {
     closeFd(listener_);
     closeFd(runtimeLock_);
     closeFd(folderLock_);
+    closeFd(dirLock_);
 }
 
 bool InstanceLock::claim(const std::string& dataFolder) {
     closeFd(listener_); // what an earlier claim of this object left
     closeFd(runtimeLock_);
     closeFd(folderLock_);
+    closeFd(dirLock_);
     socketPath_.clear();
     warnings_.clear();
     createFolders(dataFolder);
@@ -187,18 +277,15 @@ bool InstanceLock::claim(const std::string& dataFolder) {
     } else {
         socketPath_ = runtime + "/" + name + socketSuffix;
         runtimeLock_ = openLock(runtime + "/" + name + lockSuffix, O_NOFOLLOW);
-        const Locked locked = lockExclusively(runtimeLock_);
+        const Locked locked = lockExclusively(lockCall_, runtimeLock_);
         if (locked == Locked::Taken) return false;
         if (locked == Locked::NotPossible) closeFd(runtimeLock_);
     }
-    folderLock_ = openLock(dataFolder + "/orvanta.lock", 0);
-    const Locked locked = lockExclusively(folderLock_);
-    if (locked == Locked::Taken) {
+    if (guardFolder(dataFolder) == Guard::Taken) {
         closeFd(runtimeLock_);
         return false;
     }
-    if (locked == Locked::NotPossible) closeFd(folderLock_);
-    if (runtimeLock_ < 0 && folderLock_ < 0)
+    if (runtimeLock_ < 0 && folderLock_ < 0 && dirLock_ < 0)
         warnings_.push_back("no lock can be had on " + dataFolder +
                             ", so a second start of Orvanta will not be detected");
     // Listening at once: a second start that comes while this copy starts up waits for its answer.
@@ -207,15 +294,48 @@ bool InstanceLock::claim(const std::string& dataFolder) {
 }
 
 bool InstanceLock::renew(const std::string& dataFolder) {
-    const int fd = openLock(dataFolder + "/orvanta.lock", 0);
-    const Locked locked = lockExclusively(fd);
-    if (locked != Locked::Yes) {
-        if (fd >= 0) ::close(fd);
-        return locked != Locked::Taken;
+    return guardFolder(dataFolder) != Guard::Taken;
+}
+
+InstanceLock::Guard InstanceLock::guardFolder(const std::string& dataFolder) {
+    // The folder itself: a lock that nothing lying in it can take away. Where folders cannot be locked (a
+    // network file system) the lock file alone guards.
+    int dir = ::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) dir = ::open(dataFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); // may not be read
+    if (dir < 0) return Guard::None;
+    const bool dirHeld = sameFile(dir, dirLock_);
+    const Locked dirLocked = dirHeld ? Locked::Yes : lockExclusively(lockCall_, dir);
+    int file = -1;
+    bool fileHeld = false;
+    Locked fileLocked = Locked::Taken;
+    if (dirLocked != Locked::Taken) {
+        // What cannot serve as the lock file makes room for one, a few times at most should it come back.
+        // With the folder locked, no other copy does the same meanwhile.
+        file = openLockFile(dir);
+        for (int tries = 0; file < 0 && tries < 3 && cannotServe(errno) && makeRoomForLockFile(dir); ++tries)
+            file = openLockFile(dir);
+        fileHeld = sameFile(file, folderLock_);
+        fileLocked = fileHeld ? Locked::Yes : lockExclusively(lockCall_, file);
     }
-    closeFd(folderLock_);
-    folderLock_ = fd;
-    return true;
+    if (fileLocked == Locked::Taken) {
+        if (file >= 0) ::close(file);
+        ::close(dir);
+        return Guard::Taken;
+    }
+    // What was held of a folder that is gone stays held when nothing of the new one can be.
+    if (dirLocked == Locked::Yes && !dirHeld) {
+        closeFd(dirLock_);
+        dirLock_ = dir;
+    } else {
+        ::close(dir);
+    }
+    if (fileLocked == Locked::Yes && !fileHeld) {
+        closeFd(folderLock_);
+        folderLock_ = file;
+    } else if (file >= 0) {
+        ::close(file);
+    }
+    return dirLock_ >= 0 || folderLock_ >= 0 ? Guard::Held : Guard::None;
 }
 
 int InstanceLock::takeListener() {
@@ -400,17 +520,35 @@ std::string failureLine(CommandFailure failure, const std::string& message) {
 } // namespace
 
 void InstanceServer::answer(Client* client, const std::string& request) {
+    // A caller that gave up waiting (this copy was stopped or busy) has been told that no answer came:
+    // its command is not carried out afterwards. It closed the connection; one that waits only ended its
+    // sending.
+    pollfd peer{client->fd, 0, 0};
+    if (::poll(&peer, 1, 0) == 1 && (peer.revents & POLLHUP)) return drop(client);
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(request));
     const QJsonArray call = document.array();
     QStringList arguments;
-    bool text = true;
+    bool readable = true;
     for (const QJsonValue& value : call) {
-        text = text && value.isString();
-        arguments.append(value.toString());
+        // Text, or bytes as {"base64":"..."}; both kept byte for byte (see argumentText).
+        QByteArray bytes;
+        if (value.isString()) {
+            bytes = value.toString().toUtf8();
+        } else {
+            const QJsonObject object = value.toObject();
+            const auto decoded =
+                QByteArray::fromBase64Encoding(object.value(QStringLiteral("base64")).toString().toLatin1(),
+                                               QByteArray::AbortOnBase64DecodingErrors);
+            readable = readable && object.size() == 1 && object.value(QStringLiteral("base64")).isString() &&
+                       decoded;
+            bytes = decoded.decoded;
+        }
+        arguments.append(
+            argumentText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
     }
     client->deadline->start(answerMs);
     client->closeWhenSent = true; // but for a follower
-    if (!document.isArray() || arguments.isEmpty() || !text)
+    if (!document.isArray() || arguments.isEmpty() || !readable)
         return send(client, failureLine(CommandFailure::Usage, "the request is not a command"));
     if (!commands_) return send(client, failureLine(CommandFailure::NotReady, "Orvanta is starting"));
     const QString verb = arguments.takeFirst();
@@ -443,7 +581,9 @@ void InstanceServer::statusChanged(const ProgramStatus& status) {
 }
 
 void InstanceServer::send(Client* client, const std::string& data) {
-    if (client->outgoing.size() + data.size() > maxUnread) return drop(client); // it does not read
+    // An answer goes out whole, whatever its size; a follower that lets its lines pile up does not read.
+    const bool follower = std::find(followers_.begin(), followers_.end(), client) != followers_.end();
+    if (follower && client->outgoing.size() + data.size() > maxUnread) return drop(client);
     client->outgoing += data;
     sendMore(client);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// One running copy per data folder. The copy that runs holds two locks, which the kernel drops when it
-// dies: "orvanta.lock" in the data folder, and one in the user's runtime folder named after the data
-// folder's real path, which a removal of the data folder cannot take away. Beside the second it listens
+// One running copy per data folder. The copy that runs holds locks that the kernel drops when it dies:
+// on the data folder itself and on its "orvanta.lock", which are all that two starts in different sessions
+// (different runtime folders) share, and one in the user's runtime folder named after the data folder's
+// real path, which a removal of the data folder cannot take away. Beside the last it listens
 // on a socket of the user's own; a second start finds a lock held, asks the first copy there to show its
 // window, and ends.
 
@@ -12,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <sys/file.h>
 #include <vector>
 
 class QSocketNotifier;
@@ -25,35 +27,48 @@ namespace orvanta {
 // refused when it is a symbolic link, belongs to someone else or has other permission bits. Empty when
 // that one cannot be trusted either; `why` then says why.
 std::string runtimeFolder(std::size_t nameLength, std::string* why = nullptr);
+// The same folder for one who only looks, as a command does: nothing is made; empty when it is not there
+// (or cannot be trusted).
+std::string existingRuntimeFolder(std::size_t nameLength);
 
 // The name of the lock and the socket of the copy that runs on the data folder whose real path is
 // `realDataFolder`: "orvanta-" and 16 hexadecimal digits.
 std::string instanceName(const std::string& realDataFolder);
 
 // The socket of the copy that runs on `dataFolder` (see InstanceLock), made from its real path; empty when
-// no runtime folder can be trusted.
+// no runtime folder is there that can be trusted. Makes nothing.
 std::string socketPathOf(const std::string& dataFolder);
 
 // A socket connected to `socketPath` whose listener is a process of this user (set in `peerPid` when
-// given), or -1 when there is none (or the listener's queue stays full for two seconds).
-int connectToSocket(const std::string& socketPath, int* peerPid = nullptr);
+// given), or -1 when there is none, or when the listener's queue stays full for two seconds: then
+// `queueFull` (when given) is set, as a listener is there that takes no one.
+int connectToSocket(const std::string& socketPath, int* peerPid = nullptr, bool* queueFull = nullptr);
 
 // The data folder's guard, taken before any window opens.
 class InstanceLock {
 public:
-    InstanceLock() = default;
+    // `lockCall` stands in for flock(2), in tests.
+    using LockCall = int (*)(int fd, int operation);
+    explicit InstanceLock(LockCall lockCall = ::flock) : lockCall_(lockCall) {}
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
 
-    // Takes both locks of `dataFolder` (made, mode 0700, when missing; the lock file is opened for
-    // reading when it may not be written) and, for the first copy, starts listening on the socket.
-    // False when another copy holds either lock. True also when no lock can be had at all; warnings()
-    // then says so.
+    // Takes the locks of `dataFolder` (made, mode 0700, when missing): the one in the runtime folder, one
+    // on the data folder itself and one on its "orvanta.lock"; for the first copy, starts listening on
+    // the socket. An orvanta.lock that cannot serve (one the user may not open, a folder, a symbolic link,
+    // a pipe) is replaced by an empty file of the user's own, made where it lies and never through a link;
+    // a folder with something in it is kept as "orvanta.lock.moved-YYYYMMDD-HHMMSS". A lock file that may
+    // only be read is used as it is. False when another copy holds any of the locks. True also when no
+    // lock can be had at all; warnings() then says so.
     bool claim(const std::string& dataFolder);
-    // After the data folder was made again: a lock on the new folder's lock file. False when another
-    // copy holds it already.
+    // After the data folder was made again (or replaced): the locks of the folder now there, as claim
+    // takes them; what this copy holds already is kept. False when another copy holds one of them.
     bool renew(const std::string& dataFolder);
+    // Whether the data folder itself is locked: then nothing done to the files in it lets a second copy in.
+    // Where folders cannot be locked (a network file system) orvanta.lock alone guards, and is to be
+    // renewed once it was removed or replaced.
+    bool holdsFolder() const { return dirLock_ >= 0; }
 
     // The socket of the copy that runs on the folder; empty when no runtime folder can be trusted.
     const std::string& socketPath() const { return socketPath_; }
@@ -64,7 +79,13 @@ public:
     const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
-    int folderLock_ = -1;
+    enum class Guard { Held, Taken, None };
+    // The locks on the data folder and its lock file; what is held of the folder there already is kept.
+    Guard guardFolder(const std::string& dataFolder);
+
+    LockCall lockCall_;
+    int folderLock_ = -1; // orvanta.lock
+    int dirLock_ = -1;    // the data folder itself
     int runtimeLock_ = -1;
     int listener_ = -1;
     std::string socketPath_;
@@ -75,9 +96,10 @@ private:
 inline constexpr char showRequest[] = "orvanta: show\n";
 inline constexpr char shownAnswer[] = "orvanta: shown\n";
 // A command of the command line: this line, then a JSON array of the command's name and its arguments,
-// ended by the end of the client's sending. The answer is one JSON object, {"ok":true,"value":...} or
-// {"ok":false,"failure":N,"message":"..."}. The command "follow" is answered by one line of JSON with the
-// status at once and one more at every change, until either side ends.
+// ended by the end of the client's sending. An argument is a string (its UTF-8 bytes) or, for bytes that
+// are not valid UTF-8, {"base64":"..."}. The answer is one JSON object of any size, {"ok":true,
+// "value":...} or {"ok":false,"failure":N,"message":"..."}. The command "follow" is answered by one line
+// of JSON with the status at once and one more at every change, until either side ends.
 inline constexpr char callRequest[] = "orvanta: call\n";
 
 enum class HandOver {
@@ -100,11 +122,12 @@ int listenOn(const std::string& socketPath);
 
 // For the first copy: answers second starts and commands on a listening socket (taken over, closed and
 // removed at the end). A client of another user is dropped at once; a client is read without blocking, at
-// most `maxRequest` bytes, and dropped when its request is not whole after two seconds or its answer not
-// taken after `answerMs`; a few are served at once and a new one drops the oldest. The window is asked for
-// only when the answer reached the client. Followers of the status are kept apart, `maxFollowers` at
-// most, the oldest dropped for a new one, and one that does not read what it is sent is dropped. When the
-// system runs out of descriptors the listener rests a moment instead of spinning.
+// most `maxRequest` bytes, and dropped when its request is not whole after two seconds or its answer (of
+// any size) not taken after `answerMs`; a few are served at once and a new one drops the oldest. The
+// window is asked for only when the answer reached the client. Followers of the status are kept apart,
+// `maxFollowers` at most, the oldest dropped for a new one, and one that lets more than `maxUnread` bytes
+// pile up unread is dropped. When the system runs out of descriptors the listener rests a moment instead
+// of spinning.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:

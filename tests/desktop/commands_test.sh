@@ -126,6 +126,45 @@ change() {
     check "$WAY: $what: with the new status" same "$(follow_line "$n")" "$expected"
 }
 
+# A stopped copy (kill -STOP): every command, all at once, gives up within its limit with one line and
+# exit code 1, and none of them is carried out when the copy goes on; a second start gives up too.
+stopped_copy() {
+    local commands=(status "start Internal" stop toggle "add Late" show hide toggle-window quit projects
+        report log "status --follow" "")
+    local i pids=() line elapsed
+    kill -STOP "$APP_PID"
+    for i in "${!commands[@]}"; do
+        (
+            since=$(now_ms)
+            # shellcheck disable=SC2086 # the words of the command
+            "$APP" ${commands[i]} >/dev/null 2>"$RUN/stopped.$i.err"
+            echo "$? $(($(now_ms) - since))" >"$RUN/stopped.$i.rc"
+        ) &
+        pids+=($!)
+    done
+    for i in "${pids[@]}"; do wait "$i"; done
+    kill -CONT "$APP_PID"
+    # "Orvanta gave no answer within 2 seconds": the copy's queue of callers was full.
+    local said='^orvanta: Orvanta( \(process '"$APP_PID"'\))? gave no answer within [25] seconds$'
+    for i in "${!commands[@]}"; do
+        read -r line elapsed <"$RUN/stopped.$i.rc"
+        if [ -n "${commands[i]}" ]; then
+            check "$WAY: stopped copy: ${commands[i]}: exit code 1 after $elapsed ms, within 7 s" \
+                eval '[ "$line" = 1 ] && [ "$elapsed" -lt 7000 ]'
+            check "$WAY: stopped copy: ${commands[i]}: says that no answer came" \
+                grep -Eqx "$said" "$RUN/stopped.$i.err"
+        else
+            check "$WAY: stopped copy: a second start: exit code 1 after $elapsed ms, within 7 s" \
+                eval '[ "$line" = 1 ] && [ "$elapsed" -lt 7000 ] && [ "$(wc -l <"$RUN/stopped.$i.err")" = 1 ]'
+        fi
+    done
+    ov status
+    check "$WAY: stopped copy: once it goes on, it answers, and started nothing" said 0 "Nothing is running" ""
+    ov projects
+    check "$WAY: stopped copy: and added nothing" eval '[ "$RC" = 0 ] && ! grep -q Late "$RUN/out"'
+    check "$WAY: stopped copy: and did not quit" kill -0 "$APP_PID"
+}
+
 # --- The day of work, on one way to the running copy ---
 scenario() {
     WAY=$1
@@ -194,6 +233,8 @@ scenario() {
         check "$WAY: $name: nothing runs" said 0 "Nothing is running" ""
     done
 
+    stopped_copy
+
     # Sessions, heard by a follower (and on the bus).
     if [ "$WAY" = bus ]; then
         dbus-monitor --session "type='signal',interface='org.orvanta.Orvanta1'" \
@@ -256,6 +297,20 @@ scenario() {
     check "$WAY: cold: the log as CSV holds the journal's two sessions" \
         eval '[ "$RC" = 0 ] && cmp -s "$RUN/out" <(expected_csv) && [ "$(wc -l <"$RUN/out")" = 3 ]'
     check "$WAY: cold: the data folder is unchanged" [ "$(folder_stamp)" = "$stamp" ]
+    # Another machine's journal that cannot be read: what can be read is printed, the file named, code 1.
+    # (Not in the transcript, which the two ways must give alike: the message names this way's folder.)
+    local csv rc unreadable="orvanta: $DATA/journal-other.tsv cannot be read: File access denied"
+    csv=$(expected_csv)
+    mkdir "$DATA/journal-other.tsv"
+    "$APP" log --format csv >"$RUN/out" 2>"$RUN/err"
+    rc=$?
+    check "$WAY: cold: a journal that cannot be read: the log prints the rest and names it" \
+        same "$rc|$(cat "$RUN/out")|$(cat "$RUN/err")" "1|$csv|$unreadable"
+    "$APP" report >"$RUN/out" 2>"$RUN/err"
+    rc=$?
+    check "$WAY: cold: a journal that cannot be read: the report names it too" \
+        same "$rc|$(cat "$RUN/err")" "1|$unreadable"
+    rmdir "$DATA/journal-other.tsv"
 
     # start --launch starts the program, then the session.
     ov start "Client support" --launch
@@ -288,9 +343,88 @@ scenario() {
     fi
 }
 
+# --- Titles keep their bytes, and answers of any size arrive ---
+# A table of 20,000 projects (its list in JSON is some megabytes) whose first title is not UTF-8.
+titles_and_sizes() {
+    WAY=$1
+    RUN="$WORK/$WAY-titles"
+    export XDG_DATA_HOME="$RUN/data" HOME="$RUN/home" XDG_RUNTIME_DIR="$RUN/runtime"
+    DATA="$XDG_DATA_HOME/orvanta"
+    mkdir -p "$DATA" "$HOME"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=0\r\n' >"$DATA/ovconf"
+    {
+        printf 'P\xe9\r\n0 0 0\r\n'
+        awk 'BEGIN { for (i = 1; i <= 20000; i++) printf "Project %05d of a table of twenty thousand\r\n0 0 0\r\n", i }'
+    } >"$DATA/ov.data"
+    if [ "$WAY" = bus ]; then
+        dbus-daemon --session --fork --print-pid --print-address >"$RUN/bus" || die "no session bus"
+        { read -r DBUS_SESSION_BUS_ADDRESS && read -r BUS_PID; } <"$RUN/bus"
+        PIDS+=("$BUS_PID")
+        export DBUS_SESSION_BUS_ADDRESS
+    fi
+    "$APP" >"$RUN/app.out" 2>"$RUN/app.err" &
+    APP_PID=$!
+    PIDS+=("$APP_PID")
+    check "$WAY: titles: the running copy takes commands" wait_until 20 copy_answers
+    [ "$WAY" = bus ] && check "$WAY: titles: the running copy owns its name on the bus" wait_until 10 owns_bus_name "$APP_PID"
+
+    ov projects --format json
+    check "$WAY: an answer of $(wc -c <"$RUN/out") bytes arrives whole" \
+        eval '[ "$RC" = 0 ] && [ "$(grep -o "\"title\":" "$RUN/out" | wc -l)" = 20001 ] && [ "$(wc -c <"$RUN/out")" -gt 1048576 ]'
+    ov add $'caf\xe9' 90
+    check "$WAY: add a title whose bytes are not UTF-8" said 0 "" ""
+    stored() { LC_ALL=C grep -q $'^caf\xe9\r$' "$DATA/ov.data"; }
+    check "$WAY: the data file holds its bytes" wait_until 5 stored
+    local before
+    before=$(md5sum <"$DATA/ov.data")
+    ov add $'two\nlines' 90
+    check "$WAY: a title with a line break is refused" said 2 "" \
+        "orvanta add: a title cannot contain a CR, LF, NUL or byte 26"
+    if [ "$WAY" = bus ]; then
+        dbus-send --session --print-reply --dest=org.orvanta.Orvanta /org/orvanta/Orvanta \
+            org.orvanta.Orvanta1.Add string:$'two\rlines' string: >"$RUN/dbus.out" 2>&1
+        check "$WAY: a title with a line break is refused on D-Bus, as a usage error" \
+            grep -q 'org.orvanta.Orvanta1.Error.Usage' "$RUN/dbus.out"
+    fi
+    check "$WAY: nothing was added" [ "$(md5sum <"$DATA/ov.data")" = "$before" ]
+    ov start $'P\xe9'
+    check "$WAY: start by a title's bytes that are not UTF-8" said 0 "" ""
+    ov status
+    check "$WAY: that project runs" eval '[ "$RC" = 0 ] && [[ "$OUT" == "P"* ]] && [[ "$OUT" != Nothing* ]]'
+    ov quit
+    check "$WAY: titles: quit" said 0 "" ""
+    check "$WAY: titles: the program ends" wait_until 20 ended "$APP_PID"
+    if [ "$WAY" = bus ]; then
+        kill -TERM "$BUS_PID"
+        wait_until 5 ended "$BUS_PID" || kill -KILL "$BUS_PID"
+        unset DBUS_SESSION_BUS_ADDRESS
+    fi
+}
+
 scenario bus
 scenario socket
 check "the bus and the socket give the same results" cmp -s "$WORK/bus/transcript" "$WORK/socket/transcript"
 diff "$WORK/bus/transcript" "$WORK/socket/transcript" >&2
+titles_and_sizes bus
+titles_and_sizes socket
+
+# --- Cold commands and launches ---
+RUN="$WORK/cold"
+export XDG_DATA_HOME="$RUN/data" HOME="$RUN/home"
+mkdir -p "$RUN/tmp" "$HOME"
+ov_cold() { env -u XDG_RUNTIME_DIR TMPDIR="$RUN/tmp" "$APP" "$@"; }
+check "cold: status with no runtime folder says nothing runs" same "$(ov_cold status)" "Nothing is running"
+check "cold: and makes no runtime folder" [ ! -e "$RUN/tmp/orvanta-$(id -u)" ]
+export XDG_RUNTIME_DIR="$RUN/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# With no display the program ends as it starts, and the command says why at once.
+since=$(now_ms)
+env -u DISPLAY "$APP" start --launch >"$RUN/out" 2>"$RUN/err"
+RC=$?
+elapsed=$(($(now_ms) - since))
+check "--launch with no display: exit code 1 after $elapsed ms, within 5 s" eval '[ "$RC" = 1 ] && [ "$elapsed" -lt 5000 ]'
+check "--launch with no display: says that Orvanta ended, how, and its first error line" \
+    grep -Eqx "orvanta: Orvanta ended as it started, (with exit code [0-9]+|killed by signal [0-9]+ \(.*\)): .*display.*" "$RUN/err"
 
 finish

@@ -126,6 +126,28 @@ check "removed: its table is saved in the folder made again" \
     [ "$(cat "$DATA/ov.data")" = "$(printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n')" ]
 check "removed: the folder is private again" [ "$(stat -c %a "$DATA")" = 700 ]
 
+# --- The data folder removed again and again, and made again at once by someone else; then a start from
+#     another session (another runtime folder: only the data folder is shared) ---
+first again
+for round in 1 2 3; do
+    check "again $round: the folder is removed" rm -rf "$DATA"
+    check "again $round: the first copy makes the removed folder again" wait_until 5 test -e "$DATA/orvanta.lock"
+    check "again $round: the folder is removed and made again at once" sh -c 'rm -rf "$1" && mkdir "$1"' sh "$DATA"
+    check "again $round: the first copy guards the folder made again at once" \
+        wait_until 5 test -e "$DATA/orvanta.lock"
+done
+mkdir -m 700 "$WORK/runtime-other"
+RUNENV=(XDG_RUNTIME_DIR="$WORK/runtime-other")
+second "$WORK/again" "$WORK/other.out"
+RUNENV=()
+check "again: a start from another session does not run beside the first" gave_up
+check "again: and says that another Orvanta keeps the folder" said "another Orvanta keeps" "$WORK/other.out"
+check "again: one copy" one_icon
+end_with TERM "$APP_PID"
+check "again: the first copy ends in order" [ "$RC" = 0 ]
+check "again: its table is saved in the folder there now" \
+    [ "$(cat "$DATA/ov.data")" = "$(printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n')" ]
+
 # --- The same folder named two ways ---
 ln -s "$WORK/named" "$WORK/link"
 for home in "$WORK/named/" "$WORK//named" "$WORK/link"; do

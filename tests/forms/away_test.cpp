@@ -161,12 +161,17 @@ TEST_F(AwayTest, AnEndWhileAskingKeepsTheTime) {
     EXPECT_EQ(savedRecord(), "0 1501 1\r\n");
 }
 
-TEST_F(AwayTest, ASessionStoppedOrSwitchedWhileAskingKeepsItsTime) {
+// The question is the first step of a change: a stop (from the tray or a command) that comes while it is
+// open waits for the answer, and is carried out after what the answer books.
+TEST_F(AwayTest, AStopWhileAskingWaitsForTheAnswer) {
     TMainOVForm& w = run();
     boxes.awayAnswers = {AwayAnswer::RemoveAndGoOn};
-    boxes.whileAsking = [&] { w.StopBtnClick(); };
+    boxes.whileAsking = [&] {
+        w.StopBtnClick();
+        EXPECT_TRUE(w.session().logging());
+    };
     workThenLeave(5 * minute, 20 * minute);
-    EXPECT_EQ(used(), 1501);
+    EXPECT_EQ(used(), 300);
     EXPECT_FALSE(w.session().logging());
 }
 

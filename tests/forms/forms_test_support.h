@@ -15,12 +15,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -30,16 +32,17 @@
 
 namespace orvanta::test {
 
-// Records each box; confirmations are answered from a queue (OK when it is empty).
+// Records each box; confirmations are answered from a queue (OK when it is empty). A box runs an event
+// loop of its own, as a real one does: what `whileOpen` does then happens inside it.
 class FakeBoxes : public MessageBoxes {
 public:
     void showMessage(const QString& text) override {
         messages.push_back(text);
-        shown.push_back(text);
+        opened(text);
     }
     bool confirm(const QString& text) override {
         confirmations.push_back(text);
-        shown.push_back(text);
+        opened(text);
         if (answers.empty()) return true;
         const bool answer = answers.front();
         answers.pop_front();
@@ -47,13 +50,13 @@ public:
     }
     void showError(const QString& text) override {
         errors.push_back(text);
-        shown.push_back(text);
+        opened(text);
     }
     // Answered from a queue (Keep when it is empty), after `whileAsking` ran, if set.
     AwayAnswer askAboutAway(const QString& text) override {
         awayQuestions.push_back(text);
-        shown.push_back(text);
-        if (whileAsking) std::exchange(whileAsking, {})();
+        if (whileAsking) whileOpen = std::exchange(whileAsking, {});
+        opened(text);
         if (awayAnswers.empty()) return AwayAnswer::Keep;
         const AwayAnswer answer = awayAnswers.front();
         awayAnswers.pop_front();
@@ -65,6 +68,25 @@ public:
     std::deque<bool> answers;
     std::deque<AwayAnswer> awayAnswers;
     std::function<void()> whileAsking; // what happens while the next question about time away is open
+    // What happens while the next box of any kind is open, inside its event loop; it may set another.
+    std::function<void()> whileOpen;
+    int open = 0, mostOpen = 0; // boxes open now, and at most at once
+
+private:
+    void opened(const QString& text) {
+        shown.push_back(text);
+        ++open;
+        mostOpen = std::max(mostOpen, open);
+        if (std::function<void()> meanwhile = std::exchange(whileOpen, {})) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                meanwhile();
+                loop.quit();
+            });
+            loop.exec();
+        }
+        --open;
+    }
 };
 
 // A desktop whose idle time, locks and sleeps the test sets; it counts what the program asks of it.
@@ -208,6 +230,11 @@ template <typename Dialog> void closeDialog(Dialog& dialog, Close how, QWidget* 
         dialog.close();
         break;
     }
+}
+
+// The notices that a handler told come up once it has ended, from the event loop: this lets them.
+inline void showNotices() {
+    QCoreApplication::processEvents();
 }
 
 // Lets an end of the program that was asked for outside an event loop run its course: the loop runs

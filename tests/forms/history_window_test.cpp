@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -263,6 +264,83 @@ TEST_F(HistoryWindowTest, TablesOfTodayAndYesterday) {
     w.refresh();
     EXPECT_EQ(test::label(w, "statusLine")->text(),
               "Total: 0:01 (0.02 hours)\n1 damaged line in the journal was skipped.");
+}
+
+// Another machine's session, as its journal brings it.
+JournalRecord elsewhere(const char* name, std::int64_t start, const char* title) {
+    return {start + 600, RecordKind::End, name, {start, 0}, Instant{start + 600, 0},
+            600,         std::nullopt,    title};
+}
+
+TEST_F(HistoryWindowTest, EveryChangeOfPeriodReadsTheJournalAgain) {
+    keepDay();
+    HistoryWindow& w = open();
+    ASSERT_EQ(tableView(w, "sessionsView")->model()->rowCount(), 4);
+    journal.others.push_back(elsewhere("00000000000000b1", dec16 + 2 * hour, "Laptop"));
+    journal.others.push_back(elsewhere("00000000000000b2", dec16 - 12 * hour, "Laptop"));
+    periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::Yesterday));
+    EXPECT_EQ(tableView(w, "sessionsView")->model()->rowCount(), 2) << "the night shift and the laptop's";
+    periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::Today));
+    EXPECT_EQ(tableView(w, "sessionsView")->model()->rowCount(), 5);
+    EXPECT_EQ(tableView(w, "sessionsView")->model()->index(1, 4).data().toString(), "Laptop");
+}
+
+// A journal that a sync tool brings while the window is open is read: a new file, one appended to, one
+// replaced by another of its name. The journal here is read from memory; the folder tells when.
+TEST_F(HistoryWindowTest, JournalThatArrivesWhileOpenIsRead) {
+    keepDay();
+    const std::string folder = dir / "data";
+    std::filesystem::create_directory(folder);
+    test::writeFile(folder + "/ov.data", "");
+    HistoryWindow& w = open();
+    w.watchJournals(folder);
+    w.show();
+    const QAbstractItemModel& rows = *tableView(w, "sessionsView")->model();
+    ASSERT_EQ(rows.rowCount(), 4);
+    const auto shows = [&](int count) {
+        return QTest::qWaitFor([&] { return rows.rowCount() == count; }, 5000);
+    };
+
+    journal.others.push_back(elsewhere("00000000000000b1", dec16 + 2 * hour, "Laptop"));
+    test::writeFile(folder + "/journal-laptop.tsv", std::string(journalHeader) + "1\n");
+    EXPECT_TRUE(shows(5)) << "a new file";
+
+    journal.others.push_back(elsewhere("00000000000000b2", dec16 + 3 * hour, "Laptop"));
+    {
+        std::FILE* file = std::fopen((folder + "/journal-laptop.tsv").c_str(), "a");
+        ASSERT_TRUE(file);
+        std::fputs("2\n", file);
+        std::fclose(file);
+    }
+    EXPECT_TRUE(shows(6)) << "a file appended to";
+
+    journal.others.push_back(elsewhere("00000000000000b3", dec16 + 4 * hour, "Laptop"));
+    test::writeFile(folder + "/.sync-tmp", std::string(journalHeader) + "1\n2\n3\n");
+    std::filesystem::rename(folder + "/.sync-tmp", folder + "/journal-laptop.tsv");
+    EXPECT_TRUE(shows(7)) << "a file replaced";
+
+    journal.others.push_back(elsewhere("00000000000000b4", dec16 + 5 * hour, "Laptop"));
+    {
+        std::FILE* file = std::fopen((folder + "/journal-laptop.tsv").c_str(), "a");
+        ASSERT_TRUE(file);
+        std::fputs("4\n", file);
+        std::fclose(file);
+    }
+    EXPECT_TRUE(shows(8)) << "the file that replaced it, appended to";
+}
+
+TEST_F(HistoryWindowTest, StatusLineNamesAJournalThatCannotBeRead) {
+    keepDay();
+    journal.unreadable = {"/data/journal-laptop.tsv cannot be read: File access denied"};
+    journal.skipped = {"journal-desk.tsv line 3"};
+    HistoryWindow& w = open();
+    EXPECT_EQ(test::label(w, "statusLine")->text(),
+              "Total: 2:35 (2.58 hours)\n1 damaged line in the journal was skipped.\n"
+              "/data/journal-laptop.tsv cannot be read: File access denied.");
+    journal.unreadable.clear();
+    w.refresh();
+    EXPECT_EQ(test::label(w, "statusLine")->text(),
+              "Total: 2:35 (2.58 hours)\n1 damaged line in the journal was skipped.");
 }
 
 TEST_F(HistoryWindowTest, CustomRangeStartsAsThePeriodShownBefore) {

@@ -334,6 +334,7 @@ TEST_P(AddProject, FromTheDialog) {
         test::closeDialog(dialog, c.close, dialog.durationEdt);
     });
     QTest::mouseClick(button(w, "newProjBtn"), Qt::LeftButton);
+    test::showNotices();
     EXPECT_EQ(placedAt, w.pos() + QPoint(10, 10));
     EXPECT_TRUE(startedEmpty);
     EXPECT_EQ(w.projects(), c.expected);

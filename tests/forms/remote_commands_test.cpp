@@ -50,11 +50,15 @@ TEST_F(RemoteCommandsTest, StartByTitleSelectsTheRowAndStartsIt) {
     EXPECT_EQ(listing.projects.size(), 3u);
 }
 
-TEST_F(RemoteCommandsTest, StartByTheShownTextOfATitleFromWindows) {
+TEST_F(RemoteCommandsTest, StartByTheBytesOrTheShownTextOfATitleFromWindows) {
     RemoteCommands& c = on("Report\r\n0 0 0\r\nCaf\xe9 \x80\r\n0 0 0\r\n");
-    c.start(QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"));
-    EXPECT_EQ(runningRow(), 1);
-    EXPECT_EQ(c.status().project, "Caf\xe9 \x80"); // the bytes as they are
+    for (const char* title : {"Caf\xc3\xa9 \xe2\x82\xac", "Caf\xe9 \x80"}) {
+        SCOPED_TRACE(title);
+        c.start(title);
+        EXPECT_EQ(runningRow(), 1);
+        EXPECT_EQ(c.status().project, "Caf\xe9 \x80"); // the bytes as they are
+        c.start("Report");
+    }
 }
 
 TEST_F(RemoteCommandsTest, StartOfNoSuchProjectChangesNothing) {
@@ -104,13 +108,15 @@ TEST_F(RemoteCommandsTest, AddAppendsAndSelectsOrRefusesABadEstimate) {
     EXPECT_EQ(test::projectList(*window)->count(), 3);
     EXPECT_EQ(window->selectedRow(), 0);
 
-    c.add(QString::fromUtf8("Caf\xc3\xa9"), "1:30");
+    c.add("Caf\xc3\xa9", "1:30");
     ASSERT_EQ(window->projects().size(), 4u);
     EXPECT_EQ(window->projects()[3], (projectDef{"Caf\xc3\xa9", 5400, 0, 0}));
     EXPECT_EQ(window->selectedRow(), 3);
     EXPECT_EQ(test::rowText(*window, 3), QString::fromUtf8("Caf\xc3\xa9"));
     c.add("Minutes", "90");
     EXPECT_EQ(window->projects()[4], (projectDef{"Minutes", 5400, 0, 0}));
+    c.add("caf\xe9", ""); // not UTF-8: its bytes as they came
+    EXPECT_EQ(window->projects()[5], (projectDef{"caf\xe9", 0, 0, 0}));
 }
 
 TEST_F(RemoteCommandsTest, StatusIsAnnouncedOncePerChange) {

@@ -116,6 +116,7 @@ TEST_F(SavingTest, FullDiskIsReportedOnceAndTheFileStaysWhole) {
     clock.advance(65 * 1000);
     w.minuteSaveTimer();
     w.minuteSaveTimer();
+    test::showNotices();
     EXPECT_EQ(boxes.errors, std::vector<QString>{"Disk full."}); // once, not at every change or minute
     EXPECT_EQ(readFile(dataFile()), twoProjects);                // whole throughout
     EXPECT_EQ(w.projects().size(), 10u);                         // the table is kept
@@ -129,6 +130,7 @@ TEST_F(SavingTest, FullDiskIsReportedOnceAndTheFileStaysWhole) {
     EXPECT_NE(saved.find("Project 7\r\n0 65 1\r\n"), std::string::npos);
     disk.full = true; // full again: a new failure is reported again
     addProject("Another");
+    test::showNotices();
     EXPECT_EQ(boxes.errors.size(), 2u);
     w.FormDestroy(); // and the end tries once more and reports it
     EXPECT_EQ(boxes.errors.size(), 3u);
@@ -164,6 +166,7 @@ TEST_F(SavingTest, ChangedByAnotherProgramIsKeptAndSaidOnce) {
     TMainOVForm& w = startWithDisk(twoProjects, "[Main]\r\nselected=0\r\n");
     test::writeFile(dataFile(), "Edited elsewhere\r\n0 0 0\r\n");
     addProject("Mine");
+    test::showNotices();
     ASSERT_EQ(boxes.messages.size(), 1u);
     const QString text = boxes.messages[0];
     EXPECT_TRUE(
@@ -172,6 +175,7 @@ TEST_F(SavingTest, ChangedByAnotherProgramIsKeptAndSaidOnce) {
     const std::string kept = text.mid(64, text.size() - 65).toStdString();
     EXPECT_EQ(readFile(folder() + "/" + kept), "Edited elsewhere\r\n0 0 0\r\n");
     addProject("More");
+    test::showNotices();
     EXPECT_EQ(boxes.messages.size(), 1u); // once
     EXPECT_NE(readFile(dataFile()).find("More"), std::string::npos);
     w.FormDestroy();

@@ -227,6 +227,23 @@ TEST(AwayWatch, ASpanOfTheThresholdIsAskedAboutAndOneMillisecondLessIsNot) {
     }
 }
 
+// Away from before the session began: the span begins with the session, also on the wall clock, where
+// the idle time rounded up to whole seconds would reach into the second before it.
+TEST(AwaySpanStart, NeverBeforeTheSession) {
+    for (const std::int64_t part : {0, 1, 300, 999}) {
+        SCOPED_TRACE(part);
+        Desk d;
+        d.startSession();
+        d.moveTo(20 * minute + part);
+        ASSERT_EQ(d.watch.reading(30 * minute), std::nullopt); // no input since long before the start
+        d.moveTo(21 * minute);
+        const std::optional<AwaySpan> span = d.watch.reading(0); // back
+        ASSERT_TRUE(span);
+        EXPECT_EQ(span->fromMs, d.startMs);
+        EXPECT_EQ(span->fromUtc, d.startUtc);
+    }
+}
+
 TEST_F(AwayTest, ReadingsAreAimedAtTheThresholdAndComeEverySecondWhileAway) {
     EXPECT_EQ(watch.nextReadingMs(), std::nullopt) << "no session";
     EXPECT_EQ(watch.reading(threshold), std::nullopt);

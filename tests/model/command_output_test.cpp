@@ -140,6 +140,57 @@ TEST(CommandOutput, JsonStrings) {
     }
 }
 
+// The text forms show a title's control characters escaped, and everything else as the title rule has it.
+TEST(CommandOutput, TitlesAsText) {
+    using namespace std::string_literals;
+    const struct {
+        std::string title; // bytes
+        std::string shown;
+    } cases[] = {
+        {"Client support", "Client support"},
+        {"", ""},
+        {"two\nlines", "two\\nlines"},
+        {"a\tb\r\n", "a\\tb\\r\\n"},
+        {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+        {"nul\0and\x01\x1f"s, "nul\\x00and\\x01\\x1f"},
+        {"del\x7f", "del\\x7f"},
+        // U+0085 (NEL) and U+009B (CSI) in UTF-8: the C1 controls, shown by their code.
+        {"\xC2\x85\xC2\x9B\xC2\x80\xC2\x9F", "\\x85\\x9b\\x80\\x9f"},
+        // Printable UTF-8 around them stays, U+00A0 and U+00E9 included.
+        {"\xC2\xA0"
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "\xC2\xA0"
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        // Not UTF-8: read as Windows-1252, whose five unused bytes are the C1 controls of that number.
+        {"caf\xE9 \x80 \x9B", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\xBA"},
+        {"\x81\x9D\xE9\n", "\\x81\\x9d\xC3\xA9\\n"},
+        // A backslash stays as it is.
+        {"C:\\share\\", "C:\\share\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(titleAsText(c.title), c.shown) << c.shown;
+}
+
+// Every text form shows its titles so: one record a line, and no control character reaches the terminal.
+TEST(CommandOutput, TextFormsShowTitlesEscaped) {
+    const std::string title = "a\nb\x1b[31m\x07";
+    const std::string shown = "a\\nb\\x1b[31m\\x07";
+    EXPECT_EQ(statusText(running(title, 5, 5, 0)), shown + " 0:00:05\n");
+    EXPECT_EQ(projectsText({{title, 0, 60, 1}}, 0), "(Active) " + shown + ": used 0:01:00 in 1 session\n");
+    EXPECT_EQ(reportText({{"", title, 60}}, ReportBy::Project),
+              "0:01:00  0.02  " + shown + "\n0:01:00  0.02  Total\n");
+    Session s;
+    s.name = "0000000000000001";
+    s.title = title;
+    s.start = {dec16, 0};
+    s.end = Instant{dec16 + 60, 0};
+    s.seconds = 60;
+    s.cut = true;
+    EXPECT_EQ(logText({s}, dec16Utc, dec16 + hour),
+              "2026-12-16 09:00:00  2026-12-16 09:01:00   0:01:00  " + shown + " (cut off)\n");
+    // JSON keeps the title whole.
+    EXPECT_NE(statusJson(running(title, 5, 5, 0)).find(R"("a\nb\u001b[31m\u0007")"), std::string::npos);
+}
+
 TEST(CommandOutput, StatusForms) {
     const struct {
         const char* name;
@@ -171,7 +222,7 @@ TEST(CommandOutput, StatusForms) {
          R"("class":"running","percentage":0})"
          "\n"},
         {"a title to escape, in Windows-1252", running("say \"hi\" \\ a\tb\x01 caf\xE9", 5, 5, 0),
-         "say \"hi\" \\ a\tb\x01 caf\xC3\xA9 0:00:05\n",
+         "say \"hi\" \\ a\\tb\\x01 caf\xC3\xA9 0:00:05\n",
          R"({"running":true,"project":"say \"hi\" \\ a\tb\u0001 caf)"
          "\xC3\xA9"
          R"(","seconds":5,"used":5,"estimate":0,"percentage":null})"

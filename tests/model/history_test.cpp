@@ -273,6 +273,103 @@ TEST_F(HistoryTest, JournalThatCannotBeWrittenRefusesTheMendWithAnError) {
     EXPECT_EQ(projects[0], (projectDef{"A", 0, 5400, 3}));
 }
 
+// Two projects titled alike: a session is booked to the one it ran on, through a crash and a restart,
+// mends, and a project of that title leaving the table.
+struct SharedTitleTest : ::testing::Test {
+    test::TestClock clock;
+    test::MemoryJournal journal;
+    std::unique_ptr<ProgramRun> run = std::make_unique<ProgramRun>(
+        Projects{{"Report", 0, 1000, 10}, {"Other", 0, 0, 0}, {"Report", 0, 200, 2}}, clock, journal);
+    void crashAndRestart() {
+        Projects saved = run->desk.saved;
+        run = std::make_unique<ProgramRun>(std::move(saved), clock, journal);
+        run->history.closeCutSessions();
+    }
+    // The project table after the project in `row` left it, as the window removes one.
+    void dropRow(std::size_t row) {
+        run->history.dropProject(row);
+        run->projects.erase(run->projects.begin() + static_cast<std::ptrdiff_t>(row));
+        run->desk.save();
+    }
+};
+
+TEST_F(SharedTitleTest, ACrashClosesTheSessionWithItsOwnProjectsNumbers) {
+    run->session.start(2);
+    clock.advance(60'500);
+    run->desk.save(); // the minute save books 60 s on the second Report
+    clock.advance(30'000);
+    crashAndRestart();
+    EXPECT_EQ(journal.own.back().kind, RecordKind::Cut);
+    EXPECT_EQ(journal.own.back().seconds, 60);
+    EXPECT_EQ(journal.own.back().place, 2);
+    EXPECT_EQ(run->projects, (Projects{{"Report", 0, 1000, 10}, {"Other", 0, 0, 0}, {"Report", 0, 260, 3}}));
+    const std::vector<Session> sessions = run->history.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].place, 2);
+}
+
+TEST_F(SharedTitleTest, MendsBookToTheProjectTheSessionRanOn) {
+    History& history = run->history;
+    ASSERT_EQ(history.add("Report", dec16 - 7200, dec16 - 3600, 2), "");
+    const std::string name = journal.own.back().session;
+    EXPECT_EQ(run->projects[2], (projectDef{"Report", 0, 3800, 3}));
+    EXPECT_EQ(run->projects[0], (projectDef{"Report", 0, 1000, 10}));
+    EXPECT_EQ(history.change(name, "Report", dec16 - 7200, dec16 - 5400, 2), "");
+    EXPECT_EQ(run->projects[2], (projectDef{"Report", 0, 2000, 3}));
+    EXPECT_EQ(history.change(name, "Report", dec16 - 7200, dec16 - 5400, 1), "") << "to the first Report";
+    EXPECT_EQ(run->projects[0], (projectDef{"Report", 0, 2800, 11}));
+    EXPECT_EQ(run->projects[2], (projectDef{"Report", 0, 200, 2}));
+    EXPECT_EQ(history.add("Report", dec16 - 600, dec16 - 300, 3),
+              "There is no project \"Report\" in the list.");
+    EXPECT_EQ(history.remove(name), "");
+    EXPECT_EQ(run->projects[0], (projectDef{"Report", 0, 1000, 10}));
+}
+
+TEST_F(SharedTitleTest, ASessionFollowsItsProjectWhenAnEarlierOneOfItsTitleLeaves) {
+    run->session.start(2);
+    clock.advance(90'000);
+    run->session.stop(); // 90 s on the second Report
+    const std::string name = journal.own.back().session;
+    dropRow(0); // the first Report goes: the second is the only one now
+    ASSERT_EQ(run->projects, (Projects{{"Other", 0, 0, 0}, {"Report", 0, 290, 3}}));
+    crashAndRestart(); // and a restart reads it all again
+    EXPECT_EQ(run->history.sessions()[0].place, 1);
+    EXPECT_EQ(run->history.change(name, "Report", dec16, dec16 + 30, 1), "");
+    EXPECT_EQ(run->projects[1], (projectDef{"Report", 0, 230, 3}));
+    EXPECT_EQ(run->history.remove(name), "");
+    EXPECT_EQ(run->projects[1], (projectDef{"Report", 0, 200, 2}));
+}
+
+TEST_F(SharedTitleTest, ASessionOfAProjectThatLeftIsBookedToNoOther) {
+    run->session.start(2);
+    clock.advance(90'000);
+    run->session.stop();
+    const std::string name = journal.own.back().session;
+    dropRow(2); // its own project goes
+    EXPECT_EQ(run->history.sessions()[0].place, 0);
+    EXPECT_EQ(run->history.remove(name), "");
+    EXPECT_EQ(run->projects, (Projects{{"Report", 0, 1000, 10}, {"Other", 0, 0, 0}}));
+    // The drop is written only where a title is shared: the last Report leaves nothing to tell apart.
+    const std::size_t records = journal.own.size();
+    dropRow(0);
+    EXPECT_EQ(journal.own.size(), records);
+}
+
+// A mend books the journal's figure, but never takes a project's time used (or sessions) below zero:
+// ov.data edited by hand may hold less than the journal says.
+TEST_F(HistoryTest, AMendNeverTakesTheTimeUsedBelowZero) {
+    session.start(1);
+    clock.advance(2000);
+    session.stop(); // 2 s on B
+    JournalRecord typed = last();
+    typed.kind = RecordKind::Change; // a line typed by hand: 3600 s for it
+    typed.seconds = 3600;
+    typed.written += 1;
+    journal.own.push_back(typed);
+    EXPECT_EQ(history.remove(typed.session), "");
+    EXPECT_EQ(projects[1], (projectDef{"B", 3600, 0, 0}));
+}
+
 // Whatever a user does (sessions, switches, mends, crashes at any moment), each project's seconds in
 // the journal are the growth of its `used` in the data file.
 TEST(HistoryRule, JournalSecondsAreTheGrowthOfUsed) {
@@ -282,7 +379,9 @@ TEST(HistoryRule, JournalSecondsAreTheGrowthOfUsed) {
         const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         test::TestClock clock;
         test::MemoryJournal journal;
-        const Projects initial{{"A", 0, 100, 1}, {"B", 0, 0, 0}, {"C", 60, 7, 2}};
+        // Two projects share a title: each counts its own sessions.
+        const Projects initial{{"A", 0, 100, 1}, {"B", 0, 0, 0}, {"A", 60, 7, 2}};
+        const auto place = [&](int row) { return placeOf(initial, static_cast<std::size_t>(row)); };
         auto run = std::make_unique<ProgramRun>(initial, clock, journal);
         for (int step = 0; step < 300; ++step) {
             clock.advance(1000 + pick(200'000));
@@ -299,7 +398,9 @@ TEST(HistoryRule, JournalSecondsAreTheGrowthOfUsed) {
                 break; // a minute save
             case 3: {
                 const std::int64_t end = clock.utcNow() - pick(100'000);
-                history.add(initial[static_cast<std::size_t>(pick(3))].title, end - 1 - pick(5000), end);
+                const int row = pick(3);
+                history.add(initial[static_cast<std::size_t>(row)].title, end - 1 - pick(5000), end,
+                            place(row));
                 break;
             }
             case 4:
@@ -309,13 +410,14 @@ TEST(HistoryRule, JournalSecondsAreTheGrowthOfUsed) {
                 const Session& s =
                     sessions[static_cast<std::size_t>(pick(static_cast<int>(sessions.size())))];
                 const std::int64_t start = s.start.utc - 300 + pick(600);
+                const int row = pick(3);
                 if (pick(3) == 0)
                     history.remove(s.name);
                 else if (!s.end)
-                    history.change(s.name, s.title, start, std::nullopt);
+                    history.change(s.name, s.title, start, std::nullopt, s.place);
                 else
-                    history.change(s.name, initial[static_cast<std::size_t>(pick(3))].title, start,
-                                   s.end->utc - 300 + pick(600));
+                    history.change(s.name, initial[static_cast<std::size_t>(row)].title, start,
+                                   s.end->utc - 300 + pick(600), place(row));
                 break;
             }
             case 6: {
@@ -333,11 +435,12 @@ TEST(HistoryRule, JournalSecondsAreTheGrowthOfUsed) {
             }
         }
         run->session.stop();
-        std::map<std::string, std::int64_t> journalSeconds;
-        for (const Session& s : replay(journal.own)) journalSeconds[s.title] += s.seconds;
+        std::map<std::pair<std::string, std::int32_t>, std::int64_t> journalSeconds;
+        for (const Session& s : replay(journal.own)) journalSeconds[{s.title, s.place}] += s.seconds;
         for (std::size_t i = 0; i < initial.size(); ++i)
-            EXPECT_EQ(journalSeconds[initial[i].title], run->desk.saved[i].used - initial[i].used)
-                << initial[i].title;
+            EXPECT_EQ((journalSeconds[{initial[i].title, placeOf(initial, i)}]),
+                      run->desk.saved[i].used - initial[i].used)
+                << "row " << i;
     }
 }
 

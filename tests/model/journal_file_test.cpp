@@ -148,7 +148,9 @@ TEST(JournalFile, WhatIsNotAFileIsNeverWrittenOrRead) {
     JournalFile journal(dir.path(), "desk");
     std::filesystem::create_directory(journal.path());
     EXPECT_THROW(journal.append(ended("000000000000000a", dec16, 1, "A")), IOError);
-    EXPECT_EQ(journal.readAll().skipped, std::vector<std::string>{"journal-desk.tsv"});
+    EXPECT_TRUE(journal.readAll().skipped.empty());
+    EXPECT_EQ(journal.readAll().unreadable,
+              std::vector<std::string>{journal.path() + " cannot be read: File access denied"});
     std::filesystem::remove(journal.path());
 
     // A link in the data folder is not followed: another file is never appended to.
@@ -163,13 +165,48 @@ TEST(JournalFile, WhatIsNotAFileIsNeverWrittenOrRead) {
     EXPECT_EQ(test::readFile(dir / "elsewhere"), "x");
 }
 
+// A file that cannot be read is named apart from the damaged lines, and the others are read all the same;
+// a file that is gone (a link to nothing, a file renamed meanwhile) is none.
+TEST(JournalFile, FilesThatCannotBeReadAreNamed) {
+    test::TempDir dir;
+    const std::string folder = dir / "data";
+    const int rc = test::runUnprivileged([&] {
+        if (::mkdir(folder.c_str(), 0700) != 0) return 10;
+        test::writeFile(folder + "/journal-desk.tsv", test::fixture("journals/journal-desk.tsv"));
+        test::writeFile(folder + "/journal-laptop.tsv", test::fixture("journals/journal-laptop.tsv"));
+        if (::chmod((folder + "/journal-laptop.tsv").c_str(), 0200) != 0) return 11;
+        if (::mkdir((folder + "/journal-folder.tsv").c_str(), 0700) != 0) return 12;
+        if (::mkfifo((folder + "/journal-pipe.tsv").c_str(), 0600) != 0) return 13;
+        if (::symlink("nowhere", (folder + "/journal-gone.tsv").c_str()) != 0) return 14;
+        const JournalFile journal(folder, "desk");
+        const JournalReading reading = journal.readAll();
+        const std::vector<std::string> unreadable = {
+            folder + "/journal-folder.tsv cannot be read: File access denied",
+            folder + "/journal-laptop.tsv cannot be read: File access denied",
+            folder + "/journal-pipe.tsv cannot be read: File access denied",
+        };
+        if (reading.unreadable != unreadable) return 15;
+        if (reading.skipped != std::vector<std::string>{"journal-desk.tsv line 4"}) return 16;
+        if (reading.sessions.size() != 2) return 17; // the desk's
+        // A folder that cannot be listed hides every journal in it.
+        if (::chmod(folder.c_str(), 0300) != 0) return 18;
+        if (journal.readAll().unreadable !=
+            std::vector<std::string>{folder + " cannot be read: File access denied"})
+            return 19;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 TEST(JournalFile, MissingFolderOrFileReadsAsEmpty) {
     test::TempDir dir;
     JournalFile journal(dir / "gone", "desk");
     const JournalReading reading = journal.readAll();
     EXPECT_TRUE(reading.sessions.empty());
     EXPECT_TRUE(reading.skipped.empty());
+    EXPECT_TRUE(reading.unreadable.empty());
     EXPECT_TRUE(journal.readRecent().skipped.empty());
+    EXPECT_TRUE(journal.readRecent().unreadable.empty());
     EXPECT_THROW(journal.append(ended("000000000000000a", dec16, 1, "A")), IOError);
 }
 

@@ -2,15 +2,18 @@
 // what is left to Qt.
 
 #include "shell/command_line.h"
+#include "shell/command_values.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace orvanta {
 namespace {
 
+// The words as the entry makes them of the program's arguments.
 QStringList words(std::initializer_list<const char*> list) {
     QStringList out;
-    for (const char* word : list) out.append(QString::fromUtf8(word));
+    for (const char* word : list) out.append(argumentText(word));
     return out;
 }
 
@@ -61,6 +64,8 @@ TEST(CommandLine, WhatIsAccepted) {
          false,
          true},
         {{"start", "--", "-minus"}, Verb::Start, {"-minus"}},
+        {{"start", "P\xe9"}, Verb::Start, {argumentText("P\xe9")}}, // not UTF-8: the bytes kept
+        {{"add", "caf\xe9", "90"}, Verb::Add, {argumentText("caf\xe9"), "90"}},
         {{"start", "--launch", "--launch"}, Verb::Start, {}, "text", false, true},
         {{"stop"}, Verb::Stop},
         {{"stop", "--launch"}, Verb::Stop, {}, "text", false, true},
@@ -136,6 +141,10 @@ TEST(CommandLine, WhatIsAUsageError) {
         {{"add"}, "orvanta add: TITLE is missing"},
         {{"add", "", "90"}, "orvanta add: a project needs a title"},
         {{"add", "a", "b", "c"}, "orvanta add: unexpected argument 'c'"},
+        {{"add", "a\nb"}, "orvanta add: a title cannot contain a CR, LF, NUL or byte 26"},
+        {{"add", "a\r", "90"}, "orvanta add: a title cannot contain a CR, LF, NUL or byte 26"},
+        {{"start", "\x1a"}, "orvanta start: a title cannot contain a CR, LF, NUL or byte 26"},
+        {{"start", "a\n", "--launch"}, "orvanta start: a title cannot contain a CR, LF, NUL or byte 26"},
         {{"start", "a", "b"}, "orvanta start: unexpected argument 'b'"},
         {{"stop", "now"}, "orvanta stop: unexpected argument 'now'"},
         {{"start", "-minus"}, nullptr, "orvanta start: "}, // a title that looks like an option needs --
@@ -176,6 +185,50 @@ TEST(CommandLine, WhatIsAUsageError) {
             EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(CommandLine, ArgumentsKeepTheirBytes) {
+    struct Case {
+        std::string bytes;
+        bool text; // valid UTF-8
+    };
+    const Case cases[] = {
+        {"", true},
+        {"Client support", true},
+        {"Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", true},
+        {"P\xe9", false},            // Windows-1252
+        {"\xc3", false},             // cut short
+        {"\xe2\x82", false},         // cut short
+        {"\xc0\xaf", false},         // overlong
+        {"\xed\xa0\x80", false},     // a surrogate
+        {"\xed\xb3\xa9", false},     // the surrogate that holds a kept byte 0xE9
+        {"\xf4\x90\x80\x80", false}, // beyond U+10FFFF
+        {"\xff\xfe\x80 ok \xc3\xa9", false},
+        {std::string("a\0b", 3), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        const QString text = argumentText(c.bytes);
+        EXPECT_EQ(argumentBytes(text), c.bytes);
+        EXPECT_EQ(isText(text), c.text);
+        if (c.text)
+            EXPECT_EQ(text, QString::fromUtf8(c.bytes.data(), static_cast<qsizetype>(c.bytes.size())));
+    }
+    // Every pair of bytes, and random strings of bytes.
+    for (int first = 0; first < 256; ++first)
+        for (int second = 0; second < 256; ++second) {
+            const std::string bytes{static_cast<char>(first), static_cast<char>(second)};
+            ASSERT_EQ(argumentBytes(argumentText(bytes)), bytes) << first << " " << second;
+        }
+    std::mt19937 random(24);
+    for (int i = 0; i < 20000; ++i) {
+        std::string bytes(random() % 12, '\0');
+        for (char& b : bytes) b = static_cast<char>(random() % 4 == 0 ? 0x80 | random() % 0x80 : random());
+        ASSERT_EQ(argumentBytes(argumentText(bytes)), bytes) << ::testing::PrintToString(bytes);
+    }
+    // Text from elsewhere (D-Bus, a JSON string) is its UTF-8; half a pair of surrogates is no text.
+    EXPECT_EQ(argumentBytes(QString::fromUtf8("Caf\xc3\xa9")), "Caf\xc3\xa9");
+    EXPECT_FALSE(isText(QString(QChar(0xD800))));
 }
 
 TEST(CommandLine, OnlyCommandsThatChangeSomethingNeedARunningCopy) {

@@ -1,6 +1,7 @@
 // The commands of the command line through the first copy's socket: the server's answers, refusals and
 // followers, the client's reading of them, and the values both sides carry.
 
+#include "model/file_kit.h"
 #include "shell/command_client.h"
 #include "shell/command_values.h"
 #include "shell/single_instance.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
@@ -51,11 +53,11 @@ public:
     ReportResult reported;
     LogResult logged;
 
-    void start(const QString& title) override { called("start " + title.toStdString()); }
+    void start(const std::string& title) override { called("start " + title); }
     void stop() override { called("stop"); }
     void toggle() override { called("toggle"); }
-    void add(const QString& title, const QString& estimate) override {
-        called("add " + title.toStdString() + " " + estimate.toStdString());
+    void add(const std::string& title, const QString& estimate) override {
+        called("add " + title + " " + estimate.toStdString());
     }
     void show() override { called("show"); }
     void hide() override { called("hide"); }
@@ -127,6 +129,17 @@ public:
     }
     QJsonObject object(int ms = 3000) {
         return QJsonDocument::fromJson(QByteArray::fromStdString(line(ms))).object();
+    }
+    // True when the server closed the connection within `ms`, whatever it sent before.
+    bool ends(int ms = 3000) {
+        waitFor(
+            [&] {
+                pull();
+                received_.clear();
+                return ended_;
+            },
+            ms);
+        return ended_;
     }
     // True when the server closed the connection (and sent nothing more) within `ms`.
     bool closed(int ms = 3000) {
@@ -202,6 +215,8 @@ TEST_F(CommandServerTest, CallIsCarriedOutAndAnswered) {
     };
     for (const Case& c :
          {Case{R"(["start","Caf\u00e9"])", "start Caf\xc3\xa9", false},
+          Case{R"(["start",{"base64":"UOk="}])", "start P\xe9", false}, // bytes that are not UTF-8
+          Case{R"(["add",{"base64":"Y2Fm6Q=="},{"base64":"OTA="}])", "add caf\xe9 90", false},
           Case{R"(["start",""])", "start ", false}, Case{R"(["add","New","1:30"])", "add New 1:30", false},
           Case{R"(["toggle-window"])", "toggle-window", false}, Case{R"(["quit"])", "quit", false},
           Case{R"(["status"])", "status", true}, Case{R"(["projects"])", "projects", true},
@@ -223,7 +238,7 @@ TEST_F(CommandServerTest, CallIsCarriedOutAndAnswered) {
 TEST_F(CommandServerTest, RefusalComesBackWithItsFailureAndMessage) {
     for (const CommandFailure failure :
          {CommandFailure::Failed, CommandFailure::Usage, CommandFailure::NotRunning,
-          CommandFailure::NoSuchProject, CommandFailure::NotReady}) {
+          CommandFailure::NoSuchProject, CommandFailure::NotReady, CommandFailure::Waiting}) {
         const int number = static_cast<int>(failure);
         commands.refusal =
             std::make_exception_ptr(CommandError(failure, "refused \xe2\x80\x9c" + std::to_string(number)));
@@ -258,10 +273,26 @@ TEST_F(CommandServerTest, CopyThatIsStartingAnswersNotReady) {
 }
 
 TEST_F(CommandServerTest, MalformedRequestIsRefusedAndTheServerServesOn) {
-    for (const char* request :
-         {"not json", R"({"verb":"status"})", "[]", R"(["frobnicate"])", R"([1,2])", R"(["start"])",
-          R"(["start","a","b"])", R"(["stop","now"])", R"(["add","New"])", R"(["report","today","today"])",
-          R"(["log"])", R"(["follow","x"])", R"(["start",5])", R"(["add","New",null])", ""}) {
+    for (const char* request : {"not json",
+                                R"({"verb":"status"})",
+                                "[]",
+                                R"(["frobnicate"])",
+                                R"([1,2])",
+                                R"(["start"])",
+                                R"(["start","a","b"])",
+                                R"(["stop","now"])",
+                                R"(["add","New"])",
+                                R"(["report","today","today"])",
+                                R"(["log"])",
+                                R"(["follow","x"])",
+                                R"(["start",5])",
+                                R"(["add","New",null])",
+                                R"(["start",{}])",
+                                R"(["start",{"base64":"U*k="}])",
+                                R"(["start",{"base64":"UOk=","more":1}])",
+                                R"(["start",{"base64":5}])",
+                                R"(["start",[]])",
+                                ""}) {
         SCOPED_TRACE(request);
         commands.calls.clear();
         RawClient client(path);
@@ -273,6 +304,42 @@ TEST_F(CommandServerTest, MalformedRequestIsRefusedAndTheServerServesOn) {
         EXPECT_TRUE(commands.calls.empty());
         EXPECT_TRUE(client.closed(1000)) << "a refusal ends the connection, as an answer does";
     }
+    stillServes();
+}
+
+TEST_F(CommandServerTest, TitleThatWouldBreakItsLineIsRefused) {
+    for (const char* request :
+         {R"(["start","a\nb"])", R"(["start","a\r"])", R"(["start","a\u0000b"])", R"(["start","\u001a"])",
+          R"(["add","a\nb","90"])", R"(["add",{"base64":"YQBi"},""])"}) { // a NUL among other bytes
+        SCOPED_TRACE(request);
+        commands.calls.clear();
+        EXPECT_EQ(answerTo(request),
+                  (QJsonObject{{"ok", false},
+                               {"failure", 2},
+                               {"message", "a title cannot contain a CR, LF, NUL or byte 26"}}));
+        EXPECT_TRUE(commands.calls.empty());
+    }
+}
+
+TEST_F(CommandServerTest, AnswerOfAnySizeArrivesWhole) {
+    // Some megabytes of JSON: 20,000 projects with long titles.
+    for (int i = 0; i < 20000; ++i)
+        commands.listing.projects.push_back(
+            {"Project " + std::to_string(i) + std::string(100, '.'), i, i, i});
+    const QVariant value = whileServing([&] { return socketCopy(folder)->call("projects", {}); });
+    EXPECT_EQ(projectListingOf(value.toList()).projects, commands.listing.projects);
+    stillServes();
+}
+
+TEST_F(CommandServerTest, FollowerThatDoesNotReadIsDropped) {
+    RawClient follower(path);
+    follower.call(R"(["follow"])");
+    ASSERT_FALSE(follower.line().empty());
+    // More than the bound of unread lines, with no reading meanwhile.
+    const ProgramStatus running{true, std::string(1000, 'x'), 60, 3660, 0};
+    for (std::size_t sent = 0; sent <= InstanceServer::maxUnread + (std::size_t{8} << 20); sent += 1000)
+        server->statusChanged(running);
+    EXPECT_TRUE(follower.ends());
     stillServes();
 }
 
@@ -317,7 +384,7 @@ TEST_F(CommandServerTest, ClientMapsAnswersAndRefusals) {
 
     for (const CommandFailure failure :
          {CommandFailure::Failed, CommandFailure::Usage, CommandFailure::NotRunning,
-          CommandFailure::NoSuchProject, CommandFailure::NotReady}) {
+          CommandFailure::NoSuchProject, CommandFailure::NotReady, CommandFailure::Waiting}) {
         commands.refusal = std::make_exception_ptr(CommandError(failure, "no t\xc3\xa9"));
         const auto refused = whileServing([&]() -> std::optional<CommandError> {
             try {
@@ -338,6 +405,47 @@ TEST_F(CommandServerTest, ClientMapsAnswersAndRefusals) {
         ADD_FAILURE() << "answered";
     } catch (const CommandError& e) {
         EXPECT_EQ(e.failure(), CommandFailure::NotRunning);
+    }
+}
+
+TEST_F(CommandServerTest, ClientSendsBytesThatAreNotTextAsTheyAre) {
+    for (const std::string& title :
+         {std::string("P\xe9"), std::string("\xff\xfe"), std::string("Caf\xc3\xa9")}) {
+        commands.calls.clear();
+        whileServing([&] { return socketCopy(folder)->call("start", {argumentText(title)}); });
+        EXPECT_EQ(commands.calls, std::vector<std::string>{"start " + title});
+    }
+}
+
+TEST_F(CommandServerTest, CopyThatTakesNoOneIsNoAnswerNotAbsent) {
+    // A stopped or hung copy: its socket listens, and its queue fills up with callers never taken.
+    server.reset();
+    const FileDescriptor listener(listenOn(path));
+    ASSERT_GE(listener.get(), 0);
+    std::vector<std::unique_ptr<FileDescriptor>> waiting;
+    for (;;) {
+        waiting.push_back(
+            std::make_unique<FileDescriptor>(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0)));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::connect(waiting.back()->get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            break;
+        ASSERT_LT(waiting.size(), 1000u);
+    }
+    const auto failureOf = [&](const std::function<void()>& command) -> std::optional<CommandError> {
+        try {
+            command();
+        } catch (const CommandError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    for (const auto& refused : {failureOf([&] { runningCopyPid(folder); }),
+                                failureOf([&] { socketCopy(folder)->call("stop", {}); })}) {
+        ASSERT_TRUE(refused) << "answered, or taken for absent";
+        EXPECT_EQ(refused->failure(), CommandFailure::Failed);
+        EXPECT_STREQ(refused->what(), "Orvanta gave no answer within 2 seconds");
     }
 }
 
@@ -395,12 +503,17 @@ TEST(CommandValues, RoundTripsAsUtf8Text) {
 
     for (const ReportBy by : {ReportBy::Project, ReportBy::Day, ReportBy::Week, ReportBy::Month}) {
         const ReportResult report{
-            "2026-12-01", "2027-01-05", by, {{"2026-W53", euro, 5'000'000'000}, {"2027-W01", "A", 1}}};
+            "2026-12-01",
+            "2027-01-05",
+            by,
+            {{"2026-W53", euro, 5'000'000'000}, {"2027-W01", "A", 1}},
+            {"/d/journal-a.tsv cannot be read: File access denied", "/d/journal-b.tsv"}};
         const ReportResult back = reportOf(throughJson(reportValue(report)));
         EXPECT_EQ(back.from, report.from);
         EXPECT_EQ(back.to, report.to);
         EXPECT_EQ(back.by, by);
         EXPECT_EQ(back.rows, report.rows);
+        EXPECT_EQ(back.unreadable, report.unreadable);
     }
 
     Session ended;
@@ -417,7 +530,8 @@ TEST(CommandValues, RoundTripsAsUtf8Text) {
     running.seconds = 120;
     running.mended = true;
     const LogResult log{
-        "2026-12-16", "2026-12-17", {1'797'000'000, 1'797'172'800}, 1'797'010'120, {ended, running}};
+        "2026-12-16",  "2026-12-17",     {1'797'000'000, 1'797'172'800},
+        1'797'010'120, {ended, running}, {"/d/journal-a.tsv cannot be read: File access denied"}};
     const LogResult back = logOf(throughJson(logValue(log)));
     EXPECT_EQ(back.from, log.from);
     EXPECT_EQ(back.to, log.to);
@@ -425,6 +539,7 @@ TEST(CommandValues, RoundTripsAsUtf8Text) {
     EXPECT_EQ(back.period.to, log.period.to);
     EXPECT_EQ(back.now, log.now);
     EXPECT_EQ(back.sessions, log.sessions);
+    EXPECT_EQ(back.unreadable, log.unreadable);
 }
 
 TEST(CommandValues, MethodNames) {

@@ -227,6 +227,49 @@ TEST_F(KeeperTest, RemovedFolderIsMadeAgainAtOnceWhileListening) {
     EXPECT_EQ(modeOf(folder()), 0700u);
 }
 
+// However often the folder goes, and whoever makes it again, the running copy guards the folder that is
+// there now: a start from another session (another runtime folder, so that only the data folder is
+// shared) does not run beside it.
+TEST_F(KeeperTest, EveryRemovalIsHealedWhileListening) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> remove;
+    };
+    const Case cases[] = {
+        {"removed", [](const std::string& folder) { std::filesystem::remove_all(folder); }},
+        {"emptied, and removed after the keeper looked", // as rm -rf does while the program reads its events
+         [](const std::string& folder) {
+             for (const auto& entry : std::filesystem::directory_iterator(folder))
+                 std::filesystem::remove_all(entry.path());
+             for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+             std::filesystem::remove(folder);
+         }},
+        {"removed and made again at once",
+         [](const std::string& folder) {
+             std::filesystem::remove_all(folder);
+             std::filesystem::create_directory(folder);
+         }},
+    };
+    application();
+    ASSERT_TRUE(keeper->claim());
+    keeper->listen();
+    start(twoProjects);
+    const std::string lock = folder() + "/orvanta.lock";
+    const std::string elsewhere = dir / "runtime2";
+    std::filesystem::create_directories(elsewhere);
+    ::chmod(elsewhere.c_str(), 0700);
+    for (int round = 1; round <= 3; ++round) {
+        for (const Case& c : cases) {
+            c.remove(folder());
+            EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(lock); }))
+                << c.name << ", round " << round;
+            test::ScopedEnv otherRuntime("XDG_RUNTIME_DIR", elsewhere.c_str());
+            EXPECT_FALSE(make(dir / "share")->claim()) << c.name << ", round " << round;
+        }
+    }
+    EXPECT_TRUE(told.empty());
+}
+
 TEST_F(KeeperTest, CopyThatTookTheFolderMadeAgainIsToldOnce) {
     // Two starts that see different runtime folders (a login shell and a desktop session) share only
     // the lock in the data folder.

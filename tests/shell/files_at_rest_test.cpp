@@ -146,5 +146,30 @@ TEST_F(FilesAtRestTest, SessionCutOffHereIsClosedWithTheSecondsTheTableHolds) {
     EXPECT_EQ(contentsOf(folder), before);
 }
 
+// Another machine's journal that cannot be read is named with what could be read, never passed over.
+TEST_F(FilesAtRestTest, JournalThatCannotBeReadIsNamed) {
+    write("ov.data", table);
+    write(
+        "journal-desk.tsv",
+        "written\tkind\tsession\tstart\tend\tseconds\tbefore\ttitle\n"
+        "2026-12-16T09:00:00Z\tend\t2222222222222222\t2026-12-16T09:00:00+01:00\t2026-12-16T10:00:00+01:00\t"
+        "3600\t\tClient\n"
+        "a damaged line, skipped as before\n");
+    std::filesystem::create_directory(folder + "/journal-laptop.tsv");
+    const std::vector<std::string> unreadable = {folder +
+                                                 "/journal-laptop.tsv cannot be read: File access denied"};
+
+    const ReportResult report = files.report({"2026-12-16", ""}, "project");
+    EXPECT_EQ(report.rows, (std::vector<ReportRow>{{"", "Client", 3600}}));
+    EXPECT_EQ(report.unreadable, unreadable);
+    const LogResult log = files.log({"2026-12-16", ""});
+    EXPECT_EQ(log.sessions.size(), 1u);
+    EXPECT_EQ(log.unreadable, unreadable);
+
+    std::filesystem::remove(folder + "/journal-laptop.tsv");
+    EXPECT_TRUE(files.report({"2026-12-16", ""}, "project").unreadable.empty());
+    EXPECT_TRUE(files.log({"2026-12-16", ""}).unreadable.empty());
+}
+
 } // namespace
 } // namespace orvanta

@@ -18,13 +18,14 @@ public:
     JournalReading readAll() const override {
         std::vector<JournalRecord> all = others;
         all.insert(all.end(), own.begin(), own.end());
-        return {replay(all), skipped};
+        return {replay(all), skipped, unreadable};
     }
-    JournalReading readRecent() const override { return {replay(own), {}}; }
+    JournalReading readRecent() const override { return {replay(own), {}, {}}; }
 
     std::vector<JournalRecord> own;
     std::vector<JournalRecord> others;
     std::vector<std::string> skipped;
+    std::vector<std::string> unreadable;
     bool failing = false; // every append fails with "disk full"
 };
 
