@@ -123,6 +123,7 @@ HistoryWindow* TMainOVForm::historyWindow() {
     if (!historyWindow_) {
         historyWindow_ = std::make_unique<HistoryWindow>(history_, services_.boxes,
                                                          services_.keeper.dataFolder() + "/history.ini");
+        historyWindow_->watchJournals(services_.keeper.dataFolder()); // a synced folder brings new sessions
         // A mend that comes while another change waits for the user is refused: the user is told why.
         historyWindow_->setChangeRunner(
             [this](const std::function<void()>& mend) { return change(mend, Meanwhile::Refuse); });
@@ -302,8 +303,9 @@ void TMainOVForm::postNotices() {
 }
 
 void TMainOVForm::showNotices() {
-    // The event loop of the box that is open shows the rest once it is answered; a change that waits for
-    // the user has its box open, and the notices come after its turn.
+    // One box at a time: what is told while one is open waits until it is answered, and is shown by this
+    // same loop. While a change waits for the user's answer to its own question, the notices wait for
+    // the end of its turn.
     if (showingNotices_) return;
     showingNotices_ = true;
     while (!notices_.empty() && phase_ == Phase::Running && !turns_.busy()) {

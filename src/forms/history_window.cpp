@@ -405,9 +405,18 @@ void HistoryWindow::watchJournals(const std::string& folder) {
     if (const QStringList watched = journalWatcher_->files() + journalWatcher_->directories();
         !watched.isEmpty())
         journalWatcher_->removePaths(watched);
-    journalWatcher_->addPath(journalFolder_);
-    if (const QStringList files = journalFiles(); !files.isEmpty()) journalWatcher_->addPaths(files);
+    watchAgain();
     journalsRead_ = journalsState();
+}
+
+void HistoryWindow::watchAgain() {
+    // A file replaced by another of its name (a sync tool's rename) keeps no watch, nor does a folder
+    // removed and made again: each is watched anew.
+    if (journalWatcher_->directories().isEmpty() && QFileInfo(journalFolder_).isDir())
+        journalWatcher_->addPath(journalFolder_);
+    if (const QStringList watched = journalWatcher_->files(); !watched.isEmpty())
+        journalWatcher_->removePaths(watched);
+    if (const QStringList files = journalFiles(); !files.isEmpty()) journalWatcher_->addPaths(files);
 }
 
 QStringList HistoryWindow::journalFiles() const {
@@ -433,12 +442,7 @@ QString HistoryWindow::journalsState() const {
 }
 
 void HistoryWindow::journalsChanged() {
-    // A file replaced by another of its name (a sync tool's rename) keeps no watch: each is watched anew,
-    // and the folder too when it was made again.
-    if (journalWatcher_->directories().isEmpty()) journalWatcher_->addPath(journalFolder_);
-    if (const QStringList watched = journalWatcher_->files(); !watched.isEmpty())
-        journalWatcher_->removePaths(watched);
-    if (const QStringList files = journalFiles(); !files.isEmpty()) journalWatcher_->addPaths(files);
+    watchAgain();
     // Another file of the folder saved (the data file each minute) changes no journal. A hidden window
     // is read again when it is opened.
     if (isVisible() && journalsState() != journalsRead_) refresh();
@@ -458,7 +462,10 @@ void HistoryWindow::periodChanged() {
     days_ = daysOf(choice, today(history_.clock()), locale(), fromEdt->date(), toEdt->date());
     period_ = periodOf(days_);
     // Read afresh: another machine's journal may have come meanwhile.
-    if (journalWatcher_) journalsRead_ = journalsState();
+    if (journalWatcher_) {
+        watchAgain();
+        journalsRead_ = journalsState();
+    }
     sessions_ = history_.sessions();
     readAt_ = history_.clock().utcNow();
     showPeriod();

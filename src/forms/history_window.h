@@ -95,6 +95,7 @@ private:
     void showPeriod();
     // What the watch of the journal files saw: the sessions are read again when a file changed.
     void journalsChanged();
+    void watchAgain(); // the folder, when it is there, and each journal file in it
     QStringList journalFiles() const;
     QString journalsState() const;
     void copyTable(const QTableView& view);

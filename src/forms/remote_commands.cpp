@@ -130,14 +130,19 @@ ProjectListing RemoteCommands::projects() {
 ReportResult RemoteCommands::report(const DayRangeRequest& days, const QString& by) {
     mustRun();
     History& history = window_.history();
-    return makeReport([&] { return history.sessions(); }, days, by, QDate::currentDate(),
-                      history.clock().utcNow());
+    ReportResult result = makeReport([&] { return history.sessions(); }, days, by, QDate::currentDate(),
+                                     history.clock().utcNow());
+    result.unreadable = history.unreadable(); // the rows hold what the other files had
+    return result;
 }
 
 LogResult RemoteCommands::log(const DayRangeRequest& days) {
     mustRun();
     History& history = window_.history();
-    return makeLog([&] { return history.sessions(); }, days, QDate::currentDate(), history.clock().utcNow());
+    LogResult result =
+        makeLog([&] { return history.sessions(); }, days, QDate::currentDate(), history.clock().utcNow());
+    result.unreadable = history.unreadable();
+    return result;
 }
 
 } // namespace orvanta

@@ -48,7 +48,8 @@ SessionDialog::SessionDialog(History& history, MessageBoxes& boxes, const Sessio
     for (const auto& [title, place] : projects_) {
         QString text = QString::fromStdString(titleForDisplay(title));
         // Projects that share a title are told apart by their places, as the list shows them in order.
-        if (place > 1 || (place == 1 && rowOfProject(table, title, 2))) text += QStringLiteral(" (%1)").arg(place);
+        if (place > 1 || (place == 1 && rowOfProject(table, title, 2)))
+            text += QStringLiteral(" (%1)").arg(place);
         projectSelect->addItem(text);
     }
     if (session_) projectSelect->setCurrentIndex(static_cast<int>(booked() - projects_.begin()));

@@ -232,7 +232,7 @@ QString helpText(Verb verb) {
         "orvanta COMMAND --help describes a command. Commands act through the running Orvanta; status,\n"
         "projects, report and log read the files when it is not running.\n\n"
         "Exit codes: 0 done, 1 failed, 2 a bad command line, 3 Orvanta is not running, 4 no such\n"
-        "project.\n\n"
+        "project, 6 waiting: taken, and carried out once the question open in Orvanta is answered.\n\n"
         "  -h, --help     Shows this help.\n"
         "  --version      Shows the version.\n");
     return text;

@@ -445,6 +445,7 @@ public:
     QTimer* const deadline;
     std::string request;
     std::string outgoing;
+    std::size_t sent = 0; // of `outgoing`
     bool closeWhenSent = false;
 };
 
@@ -583,23 +584,32 @@ void InstanceServer::statusChanged(const ProgramStatus& status) {
 void InstanceServer::send(Client* client, const std::string& data) {
     // An answer goes out whole, whatever its size; a follower that lets its lines pile up does not read.
     const bool follower = std::find(followers_.begin(), followers_.end(), client) != followers_.end();
-    if (follower && client->outgoing.size() + data.size() > maxUnread) return drop(client);
+    if (follower && client->outgoing.size() - client->sent + data.size() > maxUnread) return drop(client);
+    if (!follower) client->deadline->start(answerMs); // however long the answer took to make
+    if (client->sent > maxUnread) {
+        client->outgoing.erase(0, client->sent);
+        client->sent = 0;
+    }
     client->outgoing += data;
     sendMore(client);
 }
 
 void InstanceServer::sendMore(Client* client) {
-    while (!client->outgoing.empty()) {
-        const ssize_t n =
-            ::send(client->fd, client->outgoing.data(), client->outgoing.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (client->sent < client->outgoing.size()) {
+        const ssize_t n = ::send(client->fd, client->outgoing.data() + client->sent,
+                                 client->outgoing.size() - client->sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             client->writer->setEnabled(true);
             return;
         }
         if (n <= 0) return drop(client);
-        client->outgoing.erase(0, static_cast<std::size_t>(n));
+        client->sent += static_cast<std::size_t>(n);
+        // A client that takes its answer is given time for the rest.
+        if (client->closeWhenSent) client->deadline->start(answerMs);
     }
+    client->outgoing.clear();
+    client->sent = 0;
     client->writer->setEnabled(false);
     if (client->closeWhenSent) drop(client);
 }

@@ -56,11 +56,11 @@ public:
 
     // Takes the locks of `dataFolder` (made, mode 0700, when missing): the one in the runtime folder, one
     // on the data folder itself and one on its "orvanta.lock"; for the first copy, starts listening on
-    // the socket. An orvanta.lock that cannot serve (one the user may not open, a folder, a symbolic link,
-    // a pipe) is replaced by an empty file of the user's own, made where it lies and never through a link;
-    // a folder with something in it is kept as "orvanta.lock.moved-YYYYMMDD-HHMMSS". A lock file that may
-    // only be read is used as it is. False when another copy holds any of the locks. True also when no
-    // lock can be had at all; warnings() then says so.
+    // the socket. An orvanta.lock that cannot serve is mended: a file of the user's own that the user may
+    // not open gets mode 0600; a folder, a symbolic link (never followed), a pipe or another user's file
+    // gives way to an empty file made where it lies, and a folder with something in it is kept as
+    // "orvanta.lock.moved-YYYYMMDD-HHMMSS". A lock file that may only be read is used as it is. False when
+    // another copy holds any of the locks. True also when no lock can be had at all; warnings() then says so.
     bool claim(const std::string& dataFolder);
     // After the data folder was made again (or replaced): the locks of the folder now there, as claim
     // takes them; what this copy holds already is kept. False when another copy holds one of them.
@@ -123,8 +123,9 @@ int listenOn(const std::string& socketPath);
 // For the first copy: answers second starts and commands on a listening socket (taken over, closed and
 // removed at the end). A client of another user is dropped at once; a client is read without blocking, at
 // most `maxRequest` bytes, and dropped when its request is not whole after two seconds or its answer (of
-// any size) not taken after `answerMs`; a few are served at once and a new one drops the oldest. The
-// window is asked for only when the answer reached the client. Followers of the status are kept apart,
+// any size), once made, is not taken for `answerMs`; a few are served at once and a new one drops the
+// oldest. A client that has gone before its command was carried out is dropped unanswered. The window is
+// asked for only when the answer reached the client. Followers of the status are kept apart,
 // `maxFollowers` at most, the oldest dropped for a new one, and one that lets more than `maxUnread` bytes
 // pile up unread is dropped. When the system runs out of descriptors the listener rests a moment instead
 // of spinning.

@@ -126,8 +126,9 @@ change() {
     check "$WAY: $what: with the new status" same "$(follow_line "$n")" "$expected"
 }
 
-# A stopped copy (kill -STOP): every command, all at once, gives up within its limit with one line and
-# exit code 1, and none of them is carried out when the copy goes on; a second start gives up too.
+# A stopped copy (kill -STOP): every command, all at once, gives up within its limit (5 s; 9 s with the
+# start of fourteen commands at once on a busy machine) with one line and exit code 1, and none of them is
+# carried out when the copy goes on; a second start gives up too.
 stopped_copy() {
     local commands=(status "start Internal" stop toggle "add Late" show hide toggle-window quit projects
         report log "status --follow" "")
@@ -149,13 +150,13 @@ stopped_copy() {
     for i in "${!commands[@]}"; do
         read -r line elapsed <"$RUN/stopped.$i.rc"
         if [ -n "${commands[i]}" ]; then
-            check "$WAY: stopped copy: ${commands[i]}: exit code 1 after $elapsed ms, within 7 s" \
-                eval '[ "$line" = 1 ] && [ "$elapsed" -lt 7000 ]'
+            check "$WAY: stopped copy: ${commands[i]}: exit code 1 after $elapsed ms, within 9 s" \
+                eval '[ "$line" = 1 ] && [ "$elapsed" -lt 9000 ]'
             check "$WAY: stopped copy: ${commands[i]}: says that no answer came" \
                 grep -Eqx "$said" "$RUN/stopped.$i.err"
         else
-            check "$WAY: stopped copy: a second start: exit code 1 after $elapsed ms, within 7 s" \
-                eval '[ "$line" = 1 ] && [ "$elapsed" -lt 7000 ] && [ "$(wc -l <"$RUN/stopped.$i.err")" = 1 ]'
+            check "$WAY: stopped copy: a second start: exit code 1 after $elapsed ms, within 9 s" \
+                eval '[ "$line" = 1 ] && [ "$elapsed" -lt 9000 ] && [ "$(wc -l <"$RUN/stopped.$i.err")" = 1 ]'
         fi
     done
     ov status

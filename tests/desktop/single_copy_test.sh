@@ -132,7 +132,7 @@ first again
 for round in 1 2 3; do
     check "again $round: the folder is removed" rm -rf "$DATA"
     check "again $round: the first copy makes the removed folder again" wait_until 5 test -e "$DATA/orvanta.lock"
-    check "again $round: the folder is removed and made again at once" sh -c 'rm -rf "$1" && mkdir "$1"' sh "$DATA"
+    check "again $round: the folder is removed and made again at once" sh -c 'rm -rf "$1" && mkdir -p "$1"' sh "$DATA"
     check "again $round: the first copy guards the folder made again at once" \
         wait_until 5 test -e "$DATA/orvanta.lock"
 done

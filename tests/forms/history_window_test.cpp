@@ -327,6 +327,14 @@ TEST_F(HistoryWindowTest, JournalThatArrivesWhileOpenIsRead) {
         std::fclose(file);
     }
     EXPECT_TRUE(shows(8)) << "the file that replaced it, appended to";
+
+    // The folder removed and made again (as the program heals it), then a journal comes.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    QTest::qWait(400);
+    journal.others.push_back(elsewhere("00000000000000b5", dec16 + 6 * hour, "Laptop"));
+    test::writeFile(folder + "/journal-laptop.tsv", std::string(journalHeader) + "5\n");
+    EXPECT_TRUE(shows(9)) << "a file in the folder made again";
 }
 
 TEST_F(HistoryWindowTest, StatusLineNamesAJournalThatCannotBeRead) {

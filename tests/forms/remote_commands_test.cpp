@@ -4,6 +4,7 @@
 #include "forms/remote_commands.h"
 #include "support/project_print.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -140,6 +141,23 @@ TEST_F(RemoteCommandsTest, StatusIsAnnouncedOncePerChange) {
     EXPECT_EQ(announced.size(), 5);
     c.stop();
     EXPECT_EQ(announced.size(), 5);
+}
+
+// Another machine's journal that cannot be read is named, beside what the others hold.
+TEST_F(RemoteCommandsTest, ReportAndLogNameAJournalThatCannotBeRead) {
+    RemoteCommands& c = on(threeProjects);
+    c.start("Client");
+    clock.advance(5000);
+    c.stop();
+    std::filesystem::create_directory(folder() + "/journal-other-0123abcd.tsv"); // not a file
+    const DayRangeRequest days{"2026-12-01", "2026-12-31"}; // the test clock's days
+    const ReportResult report = c.report(days, "project");
+    ASSERT_EQ(report.rows.size(), 1u);
+    ASSERT_EQ(report.unreadable.size(), 1u);
+    EXPECT_NE(report.unreadable[0].find("journal-other-0123abcd.tsv"), std::string::npos);
+    const LogResult log = c.log(days);
+    EXPECT_EQ(log.sessions.size(), 1u);
+    EXPECT_EQ(log.unreadable, report.unreadable);
 }
 
 TEST_F(RemoteCommandsTest, EndingWindowRefusesEveryCommand) {
