@@ -1,6 +1,7 @@
 #include "forms/remote_commands.h"
 
 #include "forms/Orvanta_main.h"
+#include "model/command_output.h"
 #include "model/errors.h"
 #include "model/title_text.h"
 #include "shell/journal_queries.h"
@@ -39,7 +40,9 @@ int RemoteCommands::rowOf(const std::string& wanted) const {
     for (std::size_t row = 0; row < projects.size(); ++row)
         if (projects[row].title == wanted || titleAsUtf8(projects[row].title) == wanted)
             return static_cast<int>(row);
-    throw CommandError(CommandFailure::NoSuchProject, "there is no project titled '" + wanted + "'");
+    // The title as the text output shows one: its control characters cannot reach the terminal.
+    throw CommandError(CommandFailure::NoSuchProject,
+                       "there is no project titled '" + titleAsText(wanted) + "'");
 }
 
 int RemoteCommands::selectedRow() const {

@@ -288,6 +288,9 @@ bool InstanceLock::claim(const std::string& dataFolder) {
     if (runtimeLock_ < 0 && folderLock_ < 0 && dirLock_ < 0)
         warnings_.push_back("no lock can be had on " + dataFolder +
                             ", so a second start of Orvanta will not be detected");
+    else if (folderLock_ < 0 && dirLock_ < 0) // the runtime folder's lock guards one session only
+        warnings_.push_back("no lock can be had on " + dataFolder + "/" + folderLockName +
+                            ", so a second start of Orvanta in another session will not be detected");
     // Listening at once: a second start that comes while this copy starts up waits for its answer.
     if (!socketPath_.empty()) listener_ = listenOn(socketPath_);
     return true;

@@ -1,7 +1,8 @@
 #!/bin/bash
 # One running copy per data folder, as a careless or a hostile user meets it: a runtime folder that
 # another user took or that may not be written, a first copy that does not answer, a data folder removed
-# while the program runs, and the same folder named two ways. A second start either brings the first
+# while the program runs (again and again), a lock file that is a dangling link, starts from another
+# session, and the same folder named two ways. A second start either brings the first
 # copy's window forward or says on standard error that it could not, and never writes anything.
 # usage: single_copy_test.sh PATH-TO-ORVANTA PATH-TO-X11_PROBE
 APP=${1:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
@@ -126,9 +127,24 @@ check "removed: its table is saved in the folder made again" \
     [ "$(cat "$DATA/ov.data")" = "$(printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n')" ]
 check "removed: the folder is private again" [ "$(stat -c %a "$DATA")" = 700 ]
 
-# --- The data folder removed again and again, and made again at once by someone else; then a start from
-#     another session (another runtime folder: only the data folder is shared) ---
+# --- orvanta.lock a dangling link, then the data folder removed again and again, and made again at once
+#     by someone else; between them starts from another session (another runtime folder: only the data
+#     folder is shared) ---
+mkdir -p "$WORK/again/orvanta"
+ln -s "$WORK/nowhere/orvanta.lock" "$WORK/again/orvanta/orvanta.lock"
+mkdir -m 700 "$WORK/runtime-other"
+# other_session: a second start on the same data folder from another session; sets RC.
+other_session() {
+    RUNENV=(XDG_RUNTIME_DIR="$WORK/runtime-other")
+    second "$WORK/again" "$WORK/other.out"
+    RUNENV=()
+}
+plain_file() { [ -f "$1" ] && [ ! -L "$1" ]; }
 first again
+check "again: the link in place of orvanta.lock gives way to a file" plain_file "$DATA/orvanta.lock"
+check "again: nothing is made where the link pointed" [ ! -e "$WORK/nowhere" ]
+other_session
+check "again: a start from another session does not run beside the first" gave_up
 for round in 1 2 3; do
     check "again $round: the folder is removed" rm -rf "$DATA"
     check "again $round: the first copy makes the removed folder again" wait_until 5 test -e "$DATA/orvanta.lock"
@@ -136,11 +152,8 @@ for round in 1 2 3; do
     check "again $round: the first copy guards the folder made again at once" \
         wait_until 5 test -e "$DATA/orvanta.lock"
 done
-mkdir -m 700 "$WORK/runtime-other"
-RUNENV=(XDG_RUNTIME_DIR="$WORK/runtime-other")
-second "$WORK/again" "$WORK/other.out"
-RUNENV=()
-check "again: a start from another session does not run beside the first" gave_up
+other_session
+check "again: after the removals, a start from another session does not run beside the first" gave_up
 check "again: and says that another Orvanta keeps the folder" said "another Orvanta keeps" "$WORK/other.out"
 check "again: one copy" one_icon
 end_with TERM "$APP_PID"

@@ -67,6 +67,9 @@ TEST_F(RemoteCommandsTest, StartOfNoSuchProjectChangesNothing) {
     EXPECT_EQ(failureOf([&] { c.start("Nobody"); }), CommandFailure::NoSuchProject);
     EXPECT_EQ(message, "there is no project titled 'Nobody'");
     EXPECT_EQ(failureOf([&] { c.start("client"); }), CommandFailure::NoSuchProject);
+    // What the terminal is sent back is text: an escape sequence in the title is shown, not obeyed.
+    EXPECT_EQ(failureOf([&] { c.start("Bad\x1b[2J"); }), CommandFailure::NoSuchProject);
+    EXPECT_EQ(message, "there is no project titled 'Bad\\x1b[2J'");
     EXPECT_EQ(window->selectedRow(), 0);
     EXPECT_EQ(runningRow(), -1);
 }
@@ -150,7 +153,7 @@ TEST_F(RemoteCommandsTest, ReportAndLogNameAJournalThatCannotBeRead) {
     clock.advance(5000);
     c.stop();
     std::filesystem::create_directory(folder() + "/journal-other-0123abcd.tsv"); // not a file
-    const DayRangeRequest days{"2026-12-01", "2026-12-31"}; // the test clock's days
+    const DayRangeRequest days{"2026-12-01", "2026-12-31"};                      // the test clock's days
     const ReportResult report = c.report(days, "project");
     ASSERT_EQ(report.rows.size(), 1u);
     ASSERT_EQ(report.unreadable.size(), 1u);

@@ -407,6 +407,24 @@ TEST(InstanceLock, OneCopyWhateverLiesThereAsTheLockFile) {
         }
 }
 
+TEST(InstanceLock, DataFolderThatCannotBeLockedIsSaidByTheLockFilesName) {
+    // Where folders cannot be locked and no lock file can be made, only the runtime folder's lock guards,
+    // which a start in another session does not see.
+    PrivateRuntime runtime;
+    test::TempDir dir;
+    const std::string folder = makeFolder(dir / "share/orvanta", 0555);
+    if (asRoot) static_cast<void>(::chown(runtime.folder.c_str(), nobody, nobody));
+    const int rc = test::runUnprivileged([&] {
+        InstanceLock lock(filesOnly);
+        if (!lock.claim(folder)) return 1;
+        const std::vector<std::string> expected{"no lock can be had on " + folder +
+                                                "/orvanta.lock, so a second start of Orvanta in another "
+                                                "session will not be detected"};
+        return lock.warnings() == expected ? 0 : 2;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 // `path`, with a file there such as a copy that died leaves.
 std::string leftBehind(std::string path) {
     test::writeFile(path, "left by a copy that died");
