@@ -4,6 +4,7 @@
 #include "forms/Orvanta_main.h"
 #include "forms/message_boxes.h"
 #include "forms/project_list.h"
+#include "shell/commands.h"
 #include "shell/desktop_opener.h"
 #include "shell/global_hotkey.h"
 #include "shell/idle_desktop.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -87,6 +89,22 @@ private:
         }
         --open;
     }
+};
+
+// How a test meets the refusals of commands from outside.
+struct CommandRefusals {
+    // The failure of `command`, its text in `message`; the test fails when it is carried out.
+    CommandFailure failureOf(const std::function<void()>& command) {
+        try {
+            command();
+        } catch (const CommandError& e) {
+            message = e.what();
+            return e.failure();
+        }
+        ADD_FAILURE() << "carried out";
+        return CommandFailure::Failed;
+    }
+    std::string message;
 };
 
 // A desktop whose idle time, locks and sleeps the test sets; it counts what the program asks of it.

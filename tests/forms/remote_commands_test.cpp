@@ -16,28 +16,16 @@ constexpr const char* threeProjects =
     "Report\r\n36000 5400 3\r\nClient\r\n3600 1800 1\r\nDesign\r\n0 0 0\r\n";
 constexpr const char* firstSelected = "[Main]\r\nselected=0\r\n";
 
-struct RemoteCommandsTest : ::testing::Test, test::WindowFixture {
+struct RemoteCommandsTest : ::testing::Test, test::WindowFixture, test::CommandRefusals {
     // The window after its start-up, and the commands on it.
     RemoteCommands& on(const char* data, const char* config = firstSelected) {
         start(data, config);
         commands = new RemoteCommands(*window);
         return *commands;
     }
-    // The failure of `command`; the test fails when it is carried out.
-    CommandFailure failureOf(const std::function<void()>& command) {
-        try {
-            command();
-        } catch (const CommandError& e) {
-            message = e.what();
-            return e.failure();
-        }
-        ADD_FAILURE() << "carried out";
-        return CommandFailure::Failed;
-    }
     int runningRow() const { return window->session().logging() ? window->session().activeProject() : -1; }
 
     RemoteCommands* commands = nullptr; // the window's child
-    std::string message;
 };
 
 TEST_F(RemoteCommandsTest, StartByTitleSelectsTheRowAndStartsIt) {

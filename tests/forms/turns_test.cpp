@@ -28,7 +28,7 @@ using test::timer;
 
 constexpr const char* waiting = "waiting for you to answer a box in Orvanta";
 
-struct TurnsTest : ::testing::Test, test::WindowFixture {
+struct TurnsTest : ::testing::Test, test::WindowFixture, test::CommandRefusals {
     // The window after its start-up on `data`, the first row selected, and the commands from outside.
     RemoteCommands& on(const char* data, const char* config = "[Main]\r\nselected=0\r\n") {
         std::filesystem::create_directories(folder());
@@ -43,23 +43,11 @@ struct TurnsTest : ::testing::Test, test::WindowFixture {
         static int times = 0;
         test::writeFile(dataFile(), "Elsewhere " + std::to_string(++times) + "\r\n0 0 0\r\n");
     }
-    // The failure of a command; the test fails when it is carried out.
-    CommandFailure failureOf(const std::function<void()>& command) {
-        try {
-            command();
-        } catch (const CommandError& e) {
-            message = e.what();
-            return e.failure();
-        }
-        ADD_FAILURE() << "carried out";
-        return CommandFailure::Failed;
-    }
     std::vector<Session> journal() const { return keeper->readAll().sessions; }
     bool running() const { return window->session().logging(); }
 
     test::FullDisk disk{.rooms = {0}};
     RemoteCommands* commands = nullptr; // the window's child
-    std::string message;
 };
 
 // The fault that lost a session: a stop's save met a file that another program had changed, and while
