@@ -76,14 +76,18 @@ std::string printed(const CommandLine& line, const ProjectListing& list) {
                                                 : projectsText(list.projects, list.runningRow);
 }
 
-std::string printed(const CommandLine& line, const ReportResult& report) {
+// A report or a log; the journal files it could not read go to `unreadable`.
+std::string printed(const CommandLine& line, const ReportResult& report,
+                    std::vector<std::string>& unreadable) {
+    unreadable = report.unreadable;
     if (line.format == QLatin1String("json"))
         return reportJson(report.rows, report.by, report.from, report.to);
     if (line.format == QLatin1String("csv")) return reportCsv(report.rows, report.by);
     return reportText(report.rows, report.by);
 }
 
-std::string printed(const CommandLine& line, const LogResult& log) {
+std::string printed(const CommandLine& line, const LogResult& log, std::vector<std::string>& unreadable) {
+    unreadable = log.unreadable;
     if (line.format == QLatin1String("json")) return logJson(log.sessions, log.period, log.now);
     if (line.format == QLatin1String("csv")) return sessionsCsv(log.sessions, log.period, log.now);
     return logText(log.sessions, log.period, log.now);
@@ -97,16 +101,10 @@ std::string printed(const CommandLine& line, const QVariant& value, std::vector<
         return statusLine(statusOf(value.toMap()), line.format);
     case Verb::Projects:
         return printed(line, projectListingOf(value.toList()));
-    case Verb::Report: {
-        const ReportResult report = reportOf(value.toMap());
-        unreadable = report.unreadable;
-        return printed(line, report);
-    }
-    case Verb::Log: {
-        const LogResult log = logOf(value.toMap());
-        unreadable = log.unreadable;
-        return printed(line, log);
-    }
+    case Verb::Report:
+        return printed(line, reportOf(value.toMap()), unreadable);
+    case Verb::Log:
+        return printed(line, logOf(value.toMap()), unreadable);
     default:
         return "";
     }
@@ -119,16 +117,10 @@ std::string printedAtRest(const CommandLine& line, Commands& files, std::vector<
         return statusLine(files.status(), line.format);
     case Verb::Projects:
         return printed(line, files.projects());
-    case Verb::Report: {
-        const ReportResult report = files.report(line.days, line.by);
-        unreadable = report.unreadable;
-        return printed(line, report);
-    }
-    case Verb::Log: {
-        const LogResult log = files.log(line.days);
-        unreadable = log.unreadable;
-        return printed(line, log);
-    }
+    case Verb::Report:
+        return printed(line, files.report(line.days, line.by), unreadable);
+    case Verb::Log:
+        return printed(line, files.log(line.days), unreadable);
     default:
         carryOut(files, verbName(line.verb), callArguments(line)); // refused: nothing runs
     }

@@ -42,56 +42,6 @@ std::vector<std::string> byteStrings(const QVariant& value) {
 // Where bytes that are not valid UTF-8 are held in an argument's text: U+DC80 to U+DCFF.
 constexpr char16_t keptByte = 0xDC00;
 
-// The length of the valid UTF-8 sequence at the start of `bytes` (which is not empty and does not begin
-// with a byte below 0x80); 0 when there is none.
-std::size_t utf8Sequence(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t length;
-    char32_t code;
-    char32_t least;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        code = lead & 0x1F;
-        least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        code = lead & 0x0F;
-        least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        code = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(bytes[k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < least || code > 0x10FFFF || surrogate ? 0 : length;
-}
-
-void appendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 } // namespace
 
 QString argumentText(std::string_view bytes) {
@@ -102,11 +52,7 @@ QString argumentText(std::string_view bytes) {
         // A run of valid UTF-8 as it is, then one byte that is not part of any.
         std::size_t end = at;
         while (end < bytes.size()) {
-            if (static_cast<unsigned char>(bytes[end]) < 0x80) {
-                ++end;
-                continue;
-            }
-            const std::size_t length = utf8Sequence(bytes.substr(end));
+            const std::size_t length = utf8SequenceLength(bytes.substr(end));
             if (length == 0) break;
             end += length;
         }

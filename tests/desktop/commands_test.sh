@@ -166,15 +166,21 @@ stopped_copy() {
     check "$WAY: stopped copy: and did not quit" kill -0 "$APP_PID"
 }
 
-# --- The day of work, on one way to the running copy ---
-scenario() {
-    WAY=$1
-    RUN="$WORK/$WAY"
+# new_run NAME: a home, a runtime folder and a data folder of their own under $WORK/NAME (RUN), with
+# settings that keep the window hidden and the hotkey off; sets DATA.
+new_run() {
+    RUN="$WORK/$1"
     export XDG_DATA_HOME="$RUN/data" HOME="$RUN/home" XDG_RUNTIME_DIR="$RUN/runtime"
     DATA="$XDG_DATA_HOME/orvanta"
     mkdir -p "$DATA" "$HOME"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=0\r\n' >"$DATA/ovconf"
+}
+
+# --- The day of work, on one way to the running copy ---
+scenario() {
+    WAY=$1
+    new_run "$WAY"
     : >"$RUN/transcript"
     if [ "$WAY" = bus ]; then
         dbus-daemon --session --fork --print-pid --print-address >"$RUN/bus" || die "no session bus"
@@ -348,12 +354,7 @@ scenario() {
 # A table of 20,000 projects (its list in JSON is some megabytes) whose first title is not UTF-8.
 titles_and_sizes() {
     WAY=$1
-    RUN="$WORK/$WAY-titles"
-    export XDG_DATA_HOME="$RUN/data" HOME="$RUN/home" XDG_RUNTIME_DIR="$RUN/runtime"
-    DATA="$XDG_DATA_HOME/orvanta"
-    mkdir -p "$DATA" "$HOME"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=0\r\n' >"$DATA/ovconf"
+    new_run "$WAY-titles"
     {
         printf 'P\xe9\r\n0 0 0\r\n'
         awk 'BEGIN { for (i = 1; i <= 20000; i++) printf "Project %05d of a table of twenty thousand\r\n0 0 0\r\n", i }'

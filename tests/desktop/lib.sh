@@ -234,12 +234,12 @@ choose_from_tray_menu() {
 }
 
 # The program ($APP) on a data folder of its own under $WORK/NAME; sets DATA and APP_PID.
-# start_app NAME [SETTINGS]: two projects, the first selected, the window hidden at start unless the
-# settings say otherwise.
+# start_app NAME [SETTINGS [TABLE]]: two projects (or the data file TABLE), the first selected, the window
+# hidden at start unless the settings say otherwise. SETTINGS and TABLE are written as printf's %b reads them.
 start_app() {
     DATA="$WORK/$1/orvanta"
     mkdir -p "$DATA"
-    printf 'Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n' >"$DATA/ov.data"
+    printf '%b' "${3:-Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n}" >"$DATA/ov.data"
     printf '%b' "${2:-[Main]\r\nDisplayFormOnLoad=0\r\nselected=0\r\n}" >"$DATA/ovconf"
     XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
     APP_PID=$!

@@ -39,14 +39,8 @@ question_shown() { [ -n "$(question_window)" ]; }
 seconds_of() { journal_sessions | awk -F'\t' -v t="$1" '$3 == t {print $2}'; }
 rewritten_elsewhere() { printf 'Elsewhere\r\n0 0 0\r\n' >"$DATA/ov.data.new" && mv "$DATA/ov.data.new" "$DATA/ov.data"; }
 
-DATA="$WORK/turns/orvanta"
-mkdir -p "$DATA"
-printf 'P\r\n0 0 0\r\nQ\r\n0 0 0\r\nGone\r\n0 0 0\r\n' >"$DATA/ov.data"
-printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=1\r\nselected=2\r\n' >"$DATA/ovconf"
-XDG_DATA_HOME="$WORK/turns" "$APP" >"$WORK/turns.out" 2>"$WORK/turns.err" &
-APP_PID=$!
-PIDS+=("$APP_PID")
-wait_until 20 handles_sigterm "$APP_PID" || die "the program never became ready"
+start_app turns '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=1\r\nselected=2\r\n' \
+    'P\r\n0 0 0\r\nQ\r\n0 0 0\r\nGone\r\n0 0 0\r\n'
 check "the window shows" wait_until 20 visible
 
 # 1. A stop whose save meets another program's file; commands while its box is open.

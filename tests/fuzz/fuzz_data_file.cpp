@@ -1,13 +1,15 @@
 // Fuzzing the data file's reader. Whatever loads saves to bytes that load to the same table and save
 // the same again; nothing crashes, hangs or reads out of bounds.
 
+#include "fuzz_require.h"
 #include "model/errors.h"
 #include "model/project.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+using orvanta::fuzz::require;
 
 namespace {
 
@@ -34,12 +36,6 @@ std::string save(const orvanta::Projects& records) {
     orvanta::writeProjects(records, out);
     out.flush();
     return bytes;
-}
-
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
 }
 
 } // namespace

@@ -2,23 +2,18 @@
 // parse and by the replay of sessions: both take it or both refuse it, and a record read writes back to
 // a line that reads as the same record. The whole input read as a journal file crashes nothing.
 
+#include "fuzz_require.h"
 #include "model/journal.h"
 #include "model/journal_file.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace {
+using orvanta::fuzz::require;
 
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-}
+namespace {
 
 void checkLine(std::string_view line) {
     const std::optional<orvanta::JournalRecord> record = orvanta::parseRecord(line);

@@ -4,14 +4,16 @@
 // Written as a line and read back, by the line's parse and by the replay of sessions, the record is what
 // it was; the line is one line of eight fields.
 
+#include "fuzz_require.h"
 #include "model/journal.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+
+using orvanta::fuzz::require;
 
 namespace {
 
@@ -74,12 +76,6 @@ orvanta::JournalRecord recordOf(std::string_view input) {
     if (header.flag()) record.place = std::max(place, 1);
     record.title.assign(input);
     return record;
-}
-
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
 }
 
 } // namespace
