@@ -95,6 +95,8 @@ TMainOVForm::TMainOVForm(MainServices services)
     buildTrayMenu();
     services_.hotkey.setHandler(guardedHandler(&TMainOVForm::WMHotkey));
     connectGuarded(&services_.keeper, &DataKeeper::showRequested, &TMainOVForm::showInFront);
+    // Another machine's work, from a shared folder: a change of the table, in its turn.
+    connectGuarded(&services_.keeper, &DataKeeper::ledgersChanged, &TMainOVForm::foldLedgers);
     // Queued: the question is asked once the watch has finished its reading.
     connect(
         &services_.idle, &IdleMonitor::cameBack, this,
@@ -421,6 +423,58 @@ void TMainOVForm::loadProjects() {
         throw;
     }
     rebuildList();
+    if (services_.keeper.saveOwed())
+        tableChanged(); // a shared folder's ov.data that says less than its ledgers
+}
+
+void TMainOVForm::foldLedgers() {
+    change(
+        [this] {
+            // The rows are found again by their keys: the selection, and the running session's project,
+            // whose journal base moves with what the other machines added to it meanwhile.
+            const int selected = selectedRow();
+            const std::string selectedKey =
+                selected >= 0 ? projects_[static_cast<std::size_t>(selected)].key : "";
+            const bool logging = session_.logging();
+            const std::size_t active = static_cast<std::size_t>(session_.activeProject());
+            const std::string activeKey = logging ? projects_[active].key : "";
+            const std::int32_t usedThen = logging ? projects_[active].used : 0;
+            const projectDef activeThen = logging ? projects_[active] : projectDef{};
+            if (!services_.keeper.foldLedgers(projects_, runningRecord())) return;
+            const auto rowOf = [this](const std::string& key) {
+                for (std::size_t row = 0; row < projects_.size(); ++row)
+                    if (!key.empty() && projects_[row].key == key) return static_cast<int>(row);
+                return -1;
+            };
+            if (logging) {
+                int row = rowOf(activeKey);
+                if (row < 0) { // never taken away while its session runs: it stays, and is saved again
+                    projects_.push_back(activeThen);
+                    row = static_cast<int>(projects_.size()) - 1;
+                }
+                session_.moveActive(row);
+                if (row >= 0 && projects_[static_cast<std::size_t>(row)].used != usedThen) {
+                    const std::int32_t before = saturatingAdd(
+                        session_.usedBefore(), projects_[static_cast<std::size_t>(row)].used - usedThen);
+                    session_.setUsedBefore(before);
+                    keep({session_.nextRecordTime(), RecordKind::Base, session_.sessionName(),
+                          session_.startInstant(), std::nullopt, 0, before,
+                          projects_[static_cast<std::size_t>(row)].title,
+                          placeOf(projects_, static_cast<std::size_t>(row))});
+                }
+            }
+            {
+                const bool outer = std::exchange(selectingRow_, true);
+                projectRows->tableReset();
+                if (logging) projectRows->setActiveRow(session_.activeProject());
+                selectingRow_ = outer;
+            }
+            setSelectedRow(rowOf(selectedKey));
+            projectSelectChange();
+            if (historyWindow_ && historyWindow_->isVisible()) historyWindow_->refresh();
+            emit statusChanged(false);
+        },
+        Meanwhile::Wait);
 }
 
 std::optional<RecordOverride> TMainOVForm::runningRecord() const {

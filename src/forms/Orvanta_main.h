@@ -241,6 +241,7 @@ private:
 
     void startUp(); // FormCreate's steps, as one change
     void loadProjects();
+    void foldLedgers();
     void loadSettings();
     // The settings file's values as the window holds them now.
     StoredSettings storedSettings() const;

@@ -46,4 +46,12 @@ int readToEnd(int fd, const std::function<void(std::string_view piece)>& take) {
     }
 }
 
+int readRegularFile(const std::string& path, std::string& content) {
+    struct stat st {};
+    const FileDescriptor file = openForReading(path, &st);
+    if (file.get() < 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return readToEnd(file.get(), [&](std::string_view piece) { content.append(piece); });
+}
+
 } // namespace orvanta

@@ -48,4 +48,8 @@ ssize_t readSome(int fd, char* buffer, std::size_t capacity);
 // of the read that failed (what was read before it has been handed on).
 int readToEnd(int fd, const std::function<void(std::string_view piece)>& take);
 
+// Reads a regular file whole into `content`. Returns 0, or the errno of the failure (ENOENT for a
+// missing file, EISDIR for a folder, EINVAL for any other kind of file).
+int readRegularFile(const std::string& path, std::string& content);
+
 } // namespace orvanta

@@ -112,6 +112,8 @@ template <typename Int> std::optional<Int> parseInteger(std::string_view text) {
     return value;
 }
 
+} // namespace
+
 std::string escapedTitle(std::string_view title) {
     std::string out;
     out.reserve(title.size());
@@ -168,6 +170,8 @@ void unescapeTitle(std::string_view text, std::string& out) {
         }
     }
 }
+
+namespace {
 
 // The 16 hexadecimal digits of a session's name as a number; none when they are not.
 std::optional<std::uint64_t> sessionKey(std::string_view text) {

@@ -60,6 +60,12 @@ struct JournalRecord {
     friend bool operator==(const JournalRecord&, const JournalRecord&) = default;
 };
 
+// A title as a journal field: backslash, TAB, CR and LF written as \\, \t, \r and \n; and back.
+std::string escapedTitle(std::string_view title);
+// True when every backslash of `text` begins one of the four escapes.
+bool isEscapedTitle(std::string_view text);
+void unescapeTitle(std::string_view text, std::string& out);
+
 // The first line of every journal file.
 inline constexpr std::string_view journalHeader =
     "written\tkind\tsession\tstart\tend\tseconds\tbefore\ttitle\n";

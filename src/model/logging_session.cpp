@@ -165,7 +165,7 @@ RecordOverride LoggingSession::bookedSoFar() const {
     projectDef record = projects_[static_cast<std::size_t>(activeProject_)];
     record.used = saturatingAdd(record.used, secondsSoFar());
     record.sessions = saturatingAdd(record.sessions, 1);
-    return {static_cast<std::size_t>(activeProject_), record};
+    return {static_cast<std::size_t>(activeProject_), record, sessionName_};
 }
 
 void LoggingSession::selectionChanged(int row) {

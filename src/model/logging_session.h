@@ -70,6 +70,8 @@ public:
     std::int32_t usedBefore() const { return usedBefore_; }
     // A mend changed the running project's `used` by hand: the journal's base for it moves along.
     void setUsedBefore(std::int32_t used) { usedBefore_ = used; }
+    // The table changed around the running project, which is in `row` now.
+    void moveActive(int row) { activeProject_ = row; }
     // The running session began earlier than it was started (`utc`, before its start): its seconds so
     // far and the texts of its start follow.
     void moveStart(std::int64_t utc);

@@ -18,8 +18,14 @@ struct projectDef {
     std::int32_t allocated = 0;
     std::int32_t used = 0;
     std::int32_t sessions = 0;
+    // The project's name in the ledgers of a shared data folder (see table_ledger.h); not in the data file.
+    std::string key{};
 
-    friend bool operator==(const projectDef&, const projectDef&) = default;
+    // The record as the data file holds it: the key aside.
+    friend bool operator==(const projectDef& a, const projectDef& b) {
+        return a.title == b.title && a.allocated == b.allocated && a.used == b.used &&
+               a.sessions == b.sessions;
+    }
 };
 
 // The project table; row i of the project list shows entry i.
@@ -48,6 +54,7 @@ void readProjects(TextReader& in, Projects& projects);
 struct RecordOverride {
     std::size_t index;
     projectDef record;
+    std::string session{}; // the running session's name in the journal
 };
 
 void writeProjects(const Projects& projects, TextWriter& out, const RecordOverride* override = nullptr);

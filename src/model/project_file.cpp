@@ -176,7 +176,7 @@ SaveReport ProjectFile::save(const Projects& projects, const RecordOverride* ove
         const std::time_t now = now_();
         struct stat current {};
         const bool exists = ::stat(target.c_str(), &current) == 0;
-        if (known_ && exists && identityOf(&current) != *known_) {
+        if (known_ && exists && identityOf(&current) != *known_ && !(explained_ && explained_(target))) {
             report.conflict = keepAside(path_, target, "conflict", now);
         } else if (keepBeforeReplace_) {
             report.damaged = keepAside(path_, target, "damaged", now);

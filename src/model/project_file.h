@@ -47,6 +47,11 @@ public:
     //    pruneBackups).
     SaveReport save(const Projects& projects, const RecordOverride* override = nullptr);
 
+    // A file that is not the one last read or written is kept as "conflict" unless this says that a
+    // program wrote it (another machine's copy of the program, through a shared folder).
+    using Explained = std::function<bool(const std::string& path)>;
+    void setExplained(Explained explained) { explained_ = std::move(explained); }
+
 private:
     struct Identity {
         bool exists = false;
@@ -67,6 +72,7 @@ private:
     std::string keptAsDamaged_;
     std::optional<Identity> known_; // what this object last read or wrote; none before either
     std::string backupDay_;         // the day whose first version is kept already
+    Explained explained_;
 };
 
 // Keeps the newest `keep` backups "<path>.bak-YYYYMMDD-HHMMSS[-N]" among those not dated after `now`

@@ -35,15 +35,6 @@ void writeBool(Profile& profile, const char* section, const char* key, bool valu
     profile.writeString(section, key, value ? "1" : "0");
 }
 
-// Reads a regular file whole. Returns 0, or the errno of the failure (ENOENT for a missing file).
-int readRegularFile(const std::string& path, std::string& content) {
-    struct stat st {};
-    const FileDescriptor file = openForReading(path, &st);
-    if (file.get() < 0) return errno;
-    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return readToEnd(file.get(), [&](std::string_view piece) { content.append(piece); });
-}
-
 } // namespace
 
 StoredSettings readSettings(const Profile& profile) {
@@ -80,6 +71,25 @@ void writeSettings(Profile& profile, const StoredSettings& v) {
     }
 }
 
+StoredSettings mergeSettings(const StoredSettings& disk, const StoredSettings& loaded,
+                             const StoredSettings& current) {
+    StoredSettings merged = disk;
+    const auto take = [](auto& out, const auto& was, const auto& now) {
+        if (now != was) out = now;
+    };
+    take(merged.settings.hotkeyKey, loaded.settings.hotkeyKey, current.settings.hotkeyKey);
+    take(merged.settings.hotkeyShifts, loaded.settings.hotkeyShifts, current.settings.hotkeyShifts);
+    take(merged.settings.hotkeyEnable, loaded.settings.hotkeyEnable, current.settings.hotkeyEnable);
+    take(merged.settings.displayFormOnLoad, loaded.settings.displayFormOnLoad,
+         current.settings.displayFormOnLoad);
+    take(merged.settings.idleEnable, loaded.settings.idleEnable, current.settings.idleEnable);
+    take(merged.settings.idleMinutes, loaded.settings.idleMinutes, current.settings.idleMinutes);
+    take(merged.top, loaded.top, current.top);
+    take(merged.left, loaded.left, current.left);
+    take(merged.selected, loaded.selected, current.selected);
+    return merged;
+}
+
 StoredSettings loadSettingsFile(const std::string& path) {
     std::string content;
     if (readRegularFile(path, content) != 0) return StoredSettings{};
@@ -93,6 +103,7 @@ void saveSettingsFile(const std::string& path, const StoredSettings& values, con
     if (err != 0 && err != ENOENT) throw SettingsWriteError("Unable to write to " + path);
     Profile profile(content);
     writeSettings(profile, values);
+    if (err == 0 && profile.text() == content) return; // as it is: a file that is not touched syncs nothing
     SaveOptions options;
     options.write = write;
     try {

@@ -44,6 +44,12 @@ StoredSettings readSettings(const Profile& profile);
 // user who never changed them stays as it was.
 void writeSettings(Profile& profile, const StoredSettings& values);
 
+// The values to write when this run began with `loaded` and has `current`, and the file holds `disk` now
+// (another machine's copy of the program wrote it through a shared folder): the keys this run changed
+// take its values, the others stay as the file has them.
+StoredSettings mergeSettings(const StoredSettings& disk, const StoredSettings& loaded,
+                             const StoredSettings& current);
+
 // The settings file's values; a missing or unreadable file gives the defaults. Never fails.
 StoredSettings loadSettingsFile(const std::string& path);
 
@@ -53,8 +59,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads the file as it is on disk now, applies the writes, and replaces the file whole. On
-// failure the old file stays as it was and SettingsWriteError is raised.
+// Reads the file as it is on disk now, applies the writes, and replaces the file whole, unless that
+// changes no byte of it. On failure the old file stays as it was and SettingsWriteError is raised.
 void saveSettingsFile(const std::string& path, const StoredSettings& values, const WriteFn& write = {});
 
 // The settings dialog's key list: 48 keys, "0"-"9", "A"-"Z", "F1"-"F12".

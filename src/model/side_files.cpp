@@ -4,7 +4,10 @@
 #include "model/file_kit.h"
 #include "model/safe_save.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvanta {
@@ -48,6 +51,57 @@ std::string keepAside(const std::string& path, const std::string& source, std::s
         }
     }
     throw IOError(ioc::AlreadyExists);
+}
+
+namespace {
+
+// "<name>.<why>-YYYYMMDD-HHMMSS" with perhaps "-N" after it: a side file of the program's own.
+bool isOwnSideFile(std::string_view name, std::string_view of) {
+    if (name.size() <= of.size() + 1 || name.substr(0, of.size()) != of || name[of.size()] != '.')
+        return false;
+    std::string_view rest = name.substr(of.size() + 1);
+    std::size_t at = 0;
+    while (at < rest.size() && rest[at] >= 'a' && rest[at] <= 'z') ++at;
+    if (at == 0 || at + 16 > rest.size() || rest[at] != '-' || rest[at + 9] != '-') return false;
+    for (std::size_t i = at + 1; i < at + 16; ++i)
+        if (i != at + 9 && (rest[i] < '0' || rest[i] > '9')) return false;
+    return true;
+}
+
+bool containsConflict(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find("conflict") != std::string::npos;
+}
+
+} // namespace
+
+std::vector<std::string> syncToolCopies(const std::string& path) {
+    const std::string folder = folderOfPath(path);
+    const std::string name = fileNameOf(path);
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    std::vector<std::string> copies;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return copies;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view candidate = entry->d_name;
+        if (candidate == name || candidate.empty() || candidate[0] == '.' || candidate[0] == '~' ||
+            candidate.size() <= stem.size() + ext.size() || candidate.substr(0, stem.size()) != stem ||
+            candidate.substr(candidate.size() - ext.size()) != ext || isOwnSideFile(candidate, name))
+            continue;
+        const std::string_view middle =
+            candidate.substr(stem.size(), candidate.size() - stem.size() - ext.size());
+        if (!containsConflict(middle)) continue;
+        const std::string full = folder + "/" + std::string(candidate);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) copies.push_back(full);
+    }
+    ::closedir(dir);
+    std::sort(copies.begin(), copies.end());
+    return copies;
 }
 
 } // namespace orvanta

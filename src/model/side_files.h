@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta {
 
@@ -16,5 +17,12 @@ std::string sideFileStamp(std::time_t when);
 // Throws IOError when the file cannot be kept.
 std::string keepAside(const std::string& path, const std::string& source, std::string_view why,
                       std::time_t when);
+
+// The copies of the file at `path` that file-sync tools keep beside it when two machines changed it
+// at once: "ov.sync-conflict-20261218-101010-ABCDEFG.data", "ov (conflicted copy 2026-12-18 101010).data",
+// "ov (Anna's conflicted copy 2026-12-18).data", "ovconf.sync-conflict-20261218-101010-ABCDEFG": a name
+// of the file's stem and extension with "conflict" between them. The program's own side files and
+// hidden files are none. Full paths, sorted.
+std::vector<std::string> syncToolCopies(const std::string& path);
 
 } // namespace orvanta

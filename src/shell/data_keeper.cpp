@@ -1,10 +1,13 @@
 #include "shell/data_keeper.h"
 
+#include "model/command_output.h"
 #include "model/errors.h"
 #include "model/file_kit.h"
 #include "model/safe_save.h"
+#include "model/side_files.h"
 
 #include <QFileSystemWatcher>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -57,7 +60,15 @@ void DataKeeper::listen() {
     server_ = std::make_unique<InstanceServer>(lock_.takeListener(), lock_.socketPath());
     connect(server_.get(), &InstanceServer::showRequested, this, &DataKeeper::showRequested);
     watcher_ = std::make_unique<QFileSystemWatcher>();
-    connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, [this] {
+    settle_ = std::make_unique<QTimer>();
+    settle_->setSingleShot(true);
+    settle_->setInterval(300); // a sync tool's files of one change come together
+    connect(settle_.get(), &QTimer::timeout, this, [this] {
+        keepSyncCopies();
+        emit ledgersChanged();
+    });
+    connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+        if (path == QString::fromStdString(folder_)) settle_->start();
         // The folder went (and perhaps came back): made again when missing, and guarded again. Or something
         // in it changed: where the folder itself cannot be locked, orvanta.lock perhaps, which is then made
         // again and locked. (Where it can, a lock file made again at once would keep `rm -rf` from
@@ -107,14 +118,45 @@ void DataKeeper::openFolder() {
     else
         pinFolder();
     dataFile_.emplace(fileNames_.dataFile, dataWrite_, now_);
-    journal_.emplace(folder_, machineName());
+    const std::string machine = machineName();
+    journal_.emplace(folder_, machine);
+    shared_.emplace(folder_, machine);
+    dataFile_->setExplained([this](const std::string& path) {
+        std::string bytes;
+        return readRegularFile(path, bytes) == 0 && shared_->programWrote(bytes);
+    });
     removeStaleTempFilesOf(fileNames_.dataFile); // left by saves that a crash cut short
     removeStaleTempFilesOf(fileNames_.configFile);
     watchFolder();
 }
 
 void DataKeeper::loadTable(Projects& projects) {
-    dataFile_->load(projects);
+    keepSyncCopies();
+    std::string bytes;
+    const int err = readRegularFile(fileNames_.dataFile, bytes);
+    const std::optional<std::string> read = err == 0 ? std::optional<std::string>(bytes) : std::nullopt;
+    // A table that the ledgers of a shared folder take up: what they say came back is told, and an
+    // ov.data that says less than they do is written again.
+    const auto share = [&](bool whole) {
+        try {
+            for (const std::string& title : shared_->start(projects, read, whole))
+                say("“" + titleAsText(title) +
+                        "” came back: time was logged on it on another computer after it was "
+                        "deleted here.",
+                    false);
+            if (shared_->ledgerOwed() || (shared_->shared() && (!read || *read != dataFileText(projects))))
+                owed_ = true;
+        } catch (const std::exception& e) {
+            say(withFullStop(e.what()), true);
+        }
+    };
+    try {
+        dataFile_->load(projects);
+    } catch (...) {
+        share(false);
+        throw;
+    }
+    share(true);
 }
 
 std::string DataKeeper::keptAsDamaged() const {
@@ -124,6 +166,7 @@ std::string DataKeeper::keptAsDamaged() const {
 StoredSettings DataKeeper::loadSettings() {
     const StoredSettings stored = loadSettingsFile(fileNames_.configFile);
     settingsOurs_ = true;
+    loadedSettings_ = stored;
     return stored;
 }
 
@@ -162,8 +205,16 @@ void DataKeeper::ensureFolder(bool relock) {
             true);
 }
 
-void DataKeeper::saveTable(const Projects& projects, const std::optional<RecordOverride>& running) {
+void DataKeeper::saveTable(Projects& projects, const std::optional<RecordOverride>& running) {
     ensureFolder();
+    // The ledger first: an ov.data that a program wrote is known as such wherever it arrives. A ledger
+    // that cannot be written does not keep ov.data from being saved; its error is told after.
+    std::optional<IOError> ledgerError;
+    try {
+        shared_->save(projects, running ? &*running : nullptr, running ? running->session : std::string());
+    } catch (const IOError& e) {
+        ledgerError = e;
+    }
     const SaveReport report = dataFile_->save(projects, running ? &*running : nullptr);
     owed_ = false;
     lastSaveError_ = 0;
@@ -171,9 +222,72 @@ void DataKeeper::saveTable(const Projects& projects, const std::optional<RecordO
         say("ov.data was changed by another program; that version is kept as " + fileNameOf(report.conflict) +
                 ".",
             false);
+    if (ledgerError) throw *ledgerError;
 }
 
-void DataKeeper::saveChanges(const Projects& projects, const std::optional<RecordOverride>& running) {
+void DataKeeper::minuteDue(Projects& projects, const std::optional<RecordOverride>& running) {
+    if (!shared_ || !running || !shared_->otherRunning(150)) return saveChanges(projects, running);
+    try {
+        ensureFolder();
+        shared_->save(projects, &*running, running->session);
+        owed_ = false;
+        lastSaveError_ = 0;
+    } catch (const IOError& e) {
+        owed_ = true;
+        if (std::exchange(lastSaveError_, e.code()) != e.code()) say(withFullStop(e.what()), true);
+    }
+}
+
+bool DataKeeper::foldLedgers(Projects& projects, const std::optional<RecordOverride>& running) {
+    if (!shared_) return false;
+    std::vector<std::string> cameBack;
+    const std::string runningKey = running ? projects[running->index].key : std::string();
+    if (!shared_->fold(projects, cameBack, running ? &runningKey : nullptr)) return false;
+    for (const std::string& title : cameBack)
+        say("“" + titleAsText(title) +
+                "” came back: time was logged on it on another computer after it was "
+                "deleted here.",
+            false);
+    std::string bytes;
+    const bool stale =
+        !running && (readRegularFile(fileNames_.dataFile, bytes) != 0 || bytes != dataFileText(projects));
+    if (shared_->ledgerOwed() || stale) {
+        std::optional<RecordOverride> moved = running;
+        if (moved)
+            for (std::size_t row = 0; row < projects.size(); ++row)
+                if (projects[row].key == runningKey) moved->index = row;
+        saveChanges(projects, moved);
+    }
+    return true;
+}
+
+void DataKeeper::keepSyncCopies() {
+    if (!dataFile_) return;
+    const std::time_t now = now_ ? now_() : std::time(nullptr);
+    for (const std::string* file : {&fileNames_.dataFile, &fileNames_.configFile}) {
+        for (const std::string& copy : syncToolCopies(*file)) {
+            std::string bytes;
+            if (readRegularFile(copy, bytes) != 0) continue;
+            // A copy of ov.data that a program wrote holds nothing the ledgers do not; settings are
+            // the user's to look at. Either way the copy goes out of the way under the side-file
+            // pattern, and nothing is deleted.
+            const bool explained = file == &fileNames_.dataFile && shared_ && shared_->programWrote(bytes);
+            try {
+                const std::string kept = keepAside(*file, copy, "conflict", now);
+                ::unlink(copy.c_str());
+                if (!explained)
+                    say("A file-sync tool kept another version of " + fileNameOf(*file) + " as " +
+                            fileNameOf(copy) + "; it is now " + fileNameOf(kept) + ", and " +
+                            fileNameOf(*file) + " stays as it is.",
+                        false);
+            } catch (const IOError&) {
+                // cannot be moved now: the next change of the folder tries again
+            }
+        }
+    }
+}
+
+void DataKeeper::saveChanges(Projects& projects, const std::optional<RecordOverride>& running) {
     if (!dataFile_) return;
     owed_ = true;
     try {
@@ -219,7 +333,15 @@ bool DataKeeper::settingsMayBeWritten() const {
 
 void DataKeeper::saveSettings(const StoredSettings& values) {
     ensureFolder();
-    saveSettingsFile(fileNames_.configFile, values);
+    // Per key: what another machine wrote into a shared ovconf meanwhile stays, unless this run changed
+    // the same key.
+    struct stat st {};
+    const StoredSettings merged =
+        ::stat(fileNames_.configFile.c_str(), &st) == 0
+            ? mergeSettings(loadSettingsFile(fileNames_.configFile), loadedSettings_, values)
+            : values;
+    saveSettingsFile(fileNames_.configFile, merged);
+    loadedSettings_ = merged;
 }
 
 void DataKeeper::settingsConfirmed(const StoredSettings& values) {
@@ -227,14 +349,15 @@ void DataKeeper::settingsConfirmed(const StoredSettings& values) {
     if (settingsMayBeWritten()) saveSettings(values);
 }
 
-void DataKeeper::programEnds(const Projects& projects, const std::optional<RecordOverride>& running,
+void DataKeeper::programEnds(Projects& projects, const std::optional<RecordOverride>& running,
                              const StoredSettings& values) {
     server_.reset();
+    settle_.reset();
     watcher_.reset();
     writeBoth(projects, running, values);
 }
 
-void DataKeeper::writeBoth(const Projects& projects, const std::optional<RecordOverride>& running,
+void DataKeeper::writeBoth(Projects& projects, const std::optional<RecordOverride>& running,
                            const StoredSettings& values) {
     // Each on its own: a failure is told and the other file is still written.
     try {

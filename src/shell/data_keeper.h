@@ -8,6 +8,7 @@
 #include "model/journal_file.h"
 #include "model/project_file.h"
 #include "model/settings.h"
+#include "model/shared_table.h"
 #include "shell/SHFolder.h"
 #include "shell/single_instance.h"
 
@@ -20,6 +21,7 @@
 #include <sys/types.h>
 
 class QFileSystemWatcher;
+class QTimer;
 
 namespace orvanta {
 
@@ -66,13 +68,19 @@ public:
     // While the program runs: the data file is saved, `running` (the running session's record as a stop
     // would leave it, or none) in place of its row. A failed save is told once per cause and owed until a
     // save goes through.
-    void tableChanged(const Projects& projects, const std::optional<RecordOverride>& running) {
+    // New projects get their names in the ledgers (keys) as they are saved.
+    void tableChanged(Projects& projects, const std::optional<RecordOverride>& running) {
         saveChanges(projects, running);
     }
-    void minuteDue(const Projects& projects, const std::optional<RecordOverride>& running) {
-        saveChanges(projects, running);
-    }
+    // While another machine logs too, the minute save writes this machine's ledger alone: ov.data, which
+    // both write, waits for the next change, so that the sync tool meets fewer versions of it.
+    void minuteDue(Projects& projects, const std::optional<RecordOverride>& running);
     bool saveOwed() const { return owed_; }
+
+    // The other machines' ledgers in a shared folder, as they are now, are folded into the table; false
+    // when nothing changed. What comes back is told; ov.data follows when no session runs here (so that
+    // two machines do not answer each other's saves) and when this machine's ledger has news.
+    bool foldLedgers(Projects& projects, const std::optional<RecordOverride>& running);
     // The settings dialog closed with OK: the settings may be written from now on, and are written at
     // once. SettingsWriteError when they cannot be.
     void settingsConfirmed(const StoredSettings& values);
@@ -80,11 +88,11 @@ public:
     // The session manager's commit request: both files are written, each failure told on its own. A file
     // that start-up did not read is never replaced by what start-up left (no folder: nothing at all;
     // settings neither read nor confirmed: no settings file).
-    void writeBoth(const Projects& projects, const std::optional<RecordOverride>& running,
+    void writeBoth(Projects& projects, const std::optional<RecordOverride>& running,
                    const StoredSettings& values);
     // The program ends: second starts are no longer answered (they wait for the guard, which is held
     // until the process ends), then both files are written as by writeBoth.
-    void programEnds(const Projects& projects, const std::optional<RecordOverride>& running,
+    void programEnds(Projects& projects, const std::optional<RecordOverride>& running,
                      const StoredSettings& values);
 
     const FileNames& fileNames() const { return fileNames_; }
@@ -100,10 +108,16 @@ public:
 
 signals:
     void showRequested();
+    // Something in the data folder changed (a sync tool brought another machine's files, perhaps):
+    // time to fold the ledgers in. Told once things settle, a moment after the last change.
+    void ledgersChanged();
 
 private:
-    void saveChanges(const Projects& projects, const std::optional<RecordOverride>& running);
-    void saveTable(const Projects& projects, const std::optional<RecordOverride>& running);
+    void saveChanges(Projects& projects, const std::optional<RecordOverride>& running);
+    void saveTable(Projects& projects, const std::optional<RecordOverride>& running);
+    // A sync tool's copies of ov.data and ovconf that it kept when two machines changed one: each is
+    // kept under the side-file pattern and taken out of the way; one that no ledger explains is told.
+    void keepSyncCopies();
     void saveSettings(const StoredSettings& values);
     bool settingsMayBeWritten() const;
     struct FolderId {
@@ -129,6 +143,9 @@ private:
     FileNames fileNames_;
     std::optional<ProjectFile> dataFile_; // set once the data folder is found
     std::optional<JournalFile> journal_;  // likewise
+    std::optional<SharedTable> shared_;   // likewise
+    std::unique_ptr<QTimer> settle_;      // a moment after the folder changed: ledgersChanged
+    StoredSettings loadedSettings_;       // as read or last written: the keys this run changed are written
     int lastJournalError_ = 0;         // the cause of the failed append last told, 0 after one went through
     std::optional<FolderId> folderId_; // the data folder that the locks guard
     bool settingsOurs_ = false;        // read at start-up or confirmed in the dialog: may be written

@@ -69,6 +69,38 @@ TEST(SettingsValues, IntegerAndBooleanRules) {
     EXPECT_EQ(s.selected, 99);
 }
 
+TEST(SettingsValues, MergedPerKeyWithWhatAnotherMachineWrote) {
+    StoredSettings loaded;
+    StoredSettings current = loaded;
+    current.left = 300;                // this run moved the window
+    current.settings.idleMinutes = 30; // and changed a setting
+    StoredSettings disk = loaded;
+    disk.top = 400;                 // the other machine moved its window up
+    disk.settings.idleMinutes = 45; // and changed the same setting: this run's change wins
+    disk.settings.hotkeyKey = 0x41;
+    StoredSettings expected = disk;
+    expected.left = 300;
+    expected.settings.idleMinutes = 30;
+    EXPECT_EQ(mergeSettings(disk, loaded, current), expected);
+    EXPECT_EQ(mergeSettings(disk, loaded, loaded), disk); // nothing changed here: the file stays
+}
+
+TEST(SettingsFile, AFileThatWouldNotChangeIsNotWritten) {
+    test::TempDir dir;
+    const std::string path = dir / "ovconf";
+    saveSettingsFile(path, StoredSettings{});
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    saveSettingsFile(path, StoredSettings{});
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino); // not replaced
+    StoredSettings moved;
+    moved.top = 99;
+    saveSettingsFile(path, moved);
+    EXPECT_EQ(loadSettingsFile(path), moved);
+}
+
 TEST(SettingsFile, FirstSaveCreatesTheFileInOrder) {
     test::TempDir dir;
     saveSettingsFile(dir / "ovconf", StoredSettings{});

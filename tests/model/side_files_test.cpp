@@ -3,6 +3,7 @@
 
 #include "model/errors.h"
 #include "model/project_file.h"
+#include "model/side_files.h"
 #include "support/project_print.h"
 #include "support/test_support.h"
 
@@ -222,6 +223,24 @@ TEST_F(SideFileTest, StaleTemporaryFilesOfOurOwnPatternOnly) {
                                         ".ov.data.tmp-abc1234", ".ovconf.tmp-Zz9Zz9", "ov.data.tmp-abcdef"}));
     removeStaleTempFiles(dir.path(), "ovconf");
     EXPECT_EQ(named(dir.path(), ".ovconf").size(), 0u);
+}
+
+TEST_F(SideFileTest, SyncToolsConflictCopiesAreFoundAndNothingElse) {
+    const std::vector<std::string> copies{
+        "ov (Anna's conflicted copy 2026-12-18).data", "ov (conflicted copy 2026-12-18 101010).data",
+        "ov.sync-conflict-20261218-101010-ABCDEFG.data", "ovconf.sync-conflict-20261218-101010-ABCDEFG"};
+    for (const std::string& name : copies) writeFile(dir / name, "copy");
+    for (const char* name :
+         {"ov.data.conflict-20261218-101010", "ov.data.conflict-20261218-101010-2",
+          "ovconf.conflict-20261218-101010", ".syncthing.ov.data.tmp", "ov.data.bak-20261218-101010",
+          "journal-laptop-0a1b2c3d.tsv", "ov.sync-conflict-20261218-101010-ABCDEFG.txt"})
+        writeFile(dir / name, "not a copy");
+    std::vector<std::string> dataCopies = syncToolCopies(path);
+    std::vector<std::string> expected;
+    for (const std::string& name : copies)
+        if (name.rfind("ovconf", 0) != 0) expected.push_back(dir / name);
+    EXPECT_EQ(dataCopies, expected);
+    EXPECT_EQ(syncToolCopies(dir / "ovconf"), std::vector<std::string>{dir / copies.back()});
 }
 
 } // namespace
