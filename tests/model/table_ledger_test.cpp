@@ -30,6 +30,7 @@ struct Machine {
     // For the random interleavings: how many changes this machine booked on each title, how many of each
     // other machine's the ledger in this folder holds, and how many of them this machine read.
     std::map<std::string, int> booked;
+    std::map<std::string, int> net; // seconds booked here on each title, less those mended away here
     std::map<std::string, std::map<std::string, int>> inFolder, known;
 
     bool running() const { return shared != nullptr; }
@@ -264,7 +265,7 @@ TEST_F(SharedFolder, AnOvDataThatArrivesBeforeItsLedgerIsNotTakenForAnEdit) {
 TEST_F(SharedFolder, RandomInterleavingsConvergeOnTheTruth) {
     std::mt19937 random(20261218);
     const auto roll = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         dirs_.clear();
         const Projects initial{project("P0", 100, 2), project("P1", 0), project("P2", 50, 1)};
@@ -274,10 +275,10 @@ TEST_F(SharedFolder, RandomInterleavingsConvergeOnTheTruth) {
         struct Version {
             std::string text;
             std::map<std::string, int> booked;
+            std::map<std::string, int> net; // seconds booked here on each title, less those mended away here
         };
         std::map<std::string, std::vector<Version>> versions;         // versions of each machine's ledger
         std::map<std::string, std::vector<std::string>> dataVersions; // and of its ov.data
-        std::map<std::string, std::size_t> delivered; // to each machine, from each: the newest version sent
         int added = 0;
         struct Deletion {
             std::string title;
@@ -296,7 +297,12 @@ TEST_F(SharedFolder, RandomInterleavingsConvergeOnTheTruth) {
             if (what <= 2 && !m.table.empty()) { // a session, or a mend that takes time away
                 projectDef& p = m.table[static_cast<std::size_t>(roll(static_cast<int>(m.table.size())))];
                 const std::int32_t before = p.used;
-                p.used = what == 2 ? std::max(0, p.used - roll(30)) : p.used + 1 + roll(100);
+                // A mend takes away time this machine logged: two machines that take away the same
+                // time both count, and the total stops at zero (the README says so), which no truth here
+                // would follow.
+                p.used = what == 2 ? p.used - std::min({p.used, roll(30), m.net[p.title]})
+                                   : p.used + 1 + roll(100);
+                m.net[p.title] += p.used - before;
                 p.sessions += what == 2 ? 0 : 1;
                 truth[p.title] += p.used - before;
                 m.booked[p.title] += p.used != before;
@@ -314,26 +320,23 @@ TEST_F(SharedFolder, RandomInterleavingsConvergeOnTheTruth) {
                 deletions.push_back(deletion);
                 m.table.erase(m.table.begin() + static_cast<std::ptrdiff_t>(row));
                 m.save();
-            } else if (what <= 7) { // a ledger arrives, late: as its writer saved it some time ago
+            } else if (what <= 7) { // a ledger arrives: the newest, or now and then an older version
                 Machine& from = all[static_cast<std::size_t>(roll(static_cast<int>(all.size())))];
                 if (&from == &m || !std::filesystem::exists(from.ledgerPath())) continue;
                 std::vector<Version>& kept = versions[from.name];
                 kept.push_back({readFile(from.ledgerPath()), from.booked});
-                // Never older than what came before: a sync tool sends each file's versions in order.
-                std::size_t& sent = delivered[m.name + from.name];
-                sent = std::max(sent, static_cast<std::size_t>(roll(static_cast<int>(kept.size()))));
-                writeFile(m.folder + "/" + ledgerFileName(from.name), kept[sent].text);
-                m.inFolder[from.name] = kept[sent].booked;
+                const Version& sent =
+                    roll(4) == 0 ? kept[static_cast<std::size_t>(roll(static_cast<int>(kept.size())))]
+                                 : kept.back();
+                writeFile(m.folder + "/" + ledgerFileName(from.name), sent.text);
+                m.inFolder[from.name] = sent.booked;
             } else if (what == 8) {
-                // ov.data arrives, an older version now and then: the sync tool keeps one machine's. It
-                // comes with, or after, its writer's ledger (a file that comes first is another test's).
+                // ov.data arrives, an older version now and then: the sync tool keeps one machine's. Its
+                // writer's ledger comes with it (one that comes after it is another test's).
                 Machine& from = all[static_cast<std::size_t>(roll(static_cast<int>(all.size())))];
                 if (&from != &m && std::filesystem::exists(from.ledgerPath())) {
                     carry(from, m, ledgerFileName(from.name));
                     m.inFolder[from.name] = from.booked;
-                    std::vector<Version>& kept = versions[from.name];
-                    kept.push_back({readFile(from.ledgerPath()), from.booked});
-                    delivered[m.name + from.name] = kept.size() - 1;
                 }
                 std::vector<std::string>& files = dataVersions[from.name];
                 files.push_back(readFile(from.dataPath()));
@@ -358,7 +361,6 @@ TEST_F(SharedFolder, RandomInterleavingsConvergeOnTheTruth) {
         }
         for (Machine& m : all) carry(all[0], m, "ov.data");
         for (std::size_t i = 1; i < all.size(); ++i) EXPECT_EQ(all[i].table, all[0].table) << all[i].name;
-        // (Two mends of one session apart both count: a total that would go below zero stays at zero.)
         for (const projectDef& p : all[0].table)
             EXPECT_EQ(p.used, std::max<std::int64_t>(0, truth[p.title])) << p.title;
         // A project that is gone was deleted by a machine that knew of every change booked on it.
