@@ -1,9 +1,11 @@
 #include "shell/files_at_rest.h"
 
 #include "model/errors.h"
+#include "model/file_kit.h"
 #include "model/history.h"
 #include "model/journal_file.h"
 #include "model/project_file.h"
+#include "model/shared_table.h"
 #include "shell/journal_queries.h"
 
 #include <QDate>
@@ -51,11 +53,18 @@ ProgramStatus FilesAtRest::status() {
 
 Projects FilesAtRest::table() const {
     Projects projects;
+    const std::string path = folder_ + "/ov.data";
     try {
-        readDataFile(folder_ + "/ov.data", projects);
+        readDataFile(path, projects);
     } catch (const std::exception& e) {
-        throw CommandError(CommandFailure::Failed, folder_ + "/ov.data cannot be read: " + e.what());
+        throw CommandError(CommandFailure::Failed, path + " cannot be read: " + e.what());
     }
+    // In a folder that machines share, the table is what their ledgers add up to, as the next start
+    // will take it: read, nothing written.
+    std::string bytes;
+    const int err = readRegularFile(path, bytes);
+    SharedTable shared(folder_, machineName());
+    shared.start(projects, err == 0 ? std::optional<std::string>(bytes) : std::nullopt, true);
     return projects;
 }
 

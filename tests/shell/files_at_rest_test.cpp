@@ -2,6 +2,7 @@
 // written; the commands that change something refused.
 
 #include "model/journal_file.h"
+#include "model/shared_table.h"
 #include "shell/files_at_rest.h"
 #include "support/project_print.h"
 #include "support/test_clock.h"
@@ -43,6 +44,20 @@ TEST_F(FilesAtRestTest, ProjectsAsTheDataFileHasThem) {
     EXPECT_EQ(list.projects, (Projects{{"Report", 36000, 5400, 3}, {"Client", 0, 3600, 1}}));
     EXPECT_EQ(list.runningRow, -1);
     EXPECT_EQ(files.status(), ProgramStatus{}); // nothing runs without the program
+}
+
+TEST_F(FilesAtRestTest, ProjectsAsTheLedgersOfASharedFolderAddUp) {
+    // Another machine logged a minute on Report; its ov.data has not come (or lost to this one's).
+    write("ov.data", table);
+    SharedTable desk(folder, "desk-00000000");
+    Projects projects{{"Report", 36000, 5400, 3}, {"Client", 0, 3600, 1}};
+    desk.start(projects, table, true);
+    projects[0].used += 60;
+    projects[0].sessions += 1;
+    desk.save(projects, nullptr, {});
+    const std::vector<std::string> before = test::listFolder(folder);
+    EXPECT_EQ(files.projects().projects, (Projects{{"Report", 36000, 5460, 4}, {"Client", 0, 3600, 1}}));
+    EXPECT_EQ(test::listFolder(folder), before); // read, nothing written
 }
 
 TEST_F(FilesAtRestTest, NoDataFileNoProjectsAndNothingMade) {
