@@ -433,17 +433,17 @@ void TMainOVForm::foldLedgers() {
             // The rows are found again by their keys: the selection, and the running session's project,
             // whose journal base moves with what the other machines added to it meanwhile.
             const int selected = selectedRow();
-            const std::string selectedKey =
-                selected >= 0 ? projects_[static_cast<std::size_t>(selected)].key : "";
+            const ProjectKey selectedKey =
+                selected >= 0 ? projects_[static_cast<std::size_t>(selected)].key : 0;
             const bool logging = session_.logging();
             const std::size_t active = static_cast<std::size_t>(session_.activeProject());
-            const std::string activeKey = logging ? projects_[active].key : "";
+            const ProjectKey activeKey = logging ? projects_[active].key : 0;
             const std::int32_t usedThen = logging ? projects_[active].used : 0;
             const projectDef activeThen = logging ? projects_[active] : projectDef{};
             if (!services_.keeper.foldLedgers(projects_, runningRecord())) return;
-            const auto rowOf = [this](const std::string& key) {
+            const auto rowOf = [this](ProjectKey key) {
                 for (std::size_t row = 0; row < projects_.size(); ++row)
-                    if (!key.empty() && projects_[row].key == key) return static_cast<int>(row);
+                    if (key != 0 && projects_[row].key == key) return static_cast<int>(row);
                 return -1;
             };
             if (logging) {

@@ -11,6 +11,10 @@
 
 namespace orvanta {
 
+// A project's name in the ledgers of a shared data folder (see table_ledger.h), 16 hexadecimal digits
+// there; 0 for none yet.
+using ProjectKey = std::uint64_t;
+
 // One project or activity. Durations are whole seconds; an `allocated` below 1 means no estimate.
 // The title is a byte string, kept byte for byte as read or typed.
 struct projectDef {
@@ -18,8 +22,7 @@ struct projectDef {
     std::int32_t allocated = 0;
     std::int32_t used = 0;
     std::int32_t sessions = 0;
-    // The project's name in the ledgers of a shared data folder (see table_ledger.h); not in the data file.
-    std::string key{};
+    ProjectKey key = 0; // not in the data file
 
     // The record as the data file holds it: the key aside.
     friend bool operator==(const projectDef& a, const projectDef& b) {

@@ -80,7 +80,9 @@ std::vector<std::string> SharedTable::start(Projects& table, const std::optional
     own_.machine = machine_;
     own_.running.reset(); // a session that ran here when the program ended no longer runs
     others_ = readOthers();
-    const std::map<std::string, LedgerSums> tallies = own_.tallies;
+    active_ = own.has_value() || !others_.empty() || otherMachineWasHere();
+    if (!active_) return {}; // one machine alone: ov.data is the table, as it always was
+    const std::map<ProjectKey, LedgerSums> tallies = own_.tallies;
     own_ = adoptOrphans(own_, others_);
     ledgerOwed_ = own_.tallies != tallies;
     const bool anyLedger = own.has_value() || !others_.empty();
@@ -105,10 +107,39 @@ std::vector<std::string> SharedTable::start(Projects& table, const std::optional
     return titles;
 }
 
+bool SharedTable::otherMachineWasHere() const {
+    DIR* dir = ::opendir(folder_.c_str());
+    if (!dir) return false;
+    const std::string own = "journal-" + machine_ + ".tsv";
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if ((name.rfind("journal-", 0) == 0 || name.rfind("ledger-", 0) == 0) && name.size() > 12 &&
+            name.substr(name.size() - 4) == ".tsv" && name != own && name != ledgerFileName(machine_)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool SharedTable::activate(Projects& table) {
+    if (active_) return true;
+    if (!otherMachineWasHere()) return false;
+    // The folder is shared from now on: the table as it is begins this machine's ledger, named as any
+    // machine that begins from the same ov.data names it.
+    active_ = true;
+    others_ = readOthers();
+    own_ = rebase(own_, others_, table, dataFileHash(dataFileText(table)), now());
+    return true;
+}
+
 void SharedTable::save(Projects& table, const RecordOverride* running, const std::string& session) {
+    if (!activate(table)) return;
     Projects saved = table;
     if (running && running->index < saved.size()) {
-        const std::string key = saved[running->index].key;
+        const ProjectKey key = saved[running->index].key;
         saved[running->index] = running->record;
         saved[running->index].key = key;
     }
@@ -127,7 +158,8 @@ void SharedTable::save(Projects& table, const RecordOverride* running, const std
     for (std::size_t row = 0; row < table.size(); ++row) table[row].key = saved[row].key;
 }
 
-bool SharedTable::fold(Projects& table, std::vector<std::string>& cameBack, const std::string* runningKey) {
+bool SharedTable::fold(Projects& table, std::vector<std::string>& cameBack, const ProjectKey* runningKey) {
+    if (!activate(table)) return false;
     std::vector<Ledger> others = readOthers();
     if (others == others_) return false;
     own_ = ownLedger(own_, others_, table, now());
@@ -137,7 +169,7 @@ bool SharedTable::fold(Projects& table, std::vector<std::string>& cameBack, cons
     else
         own_.running.reset();
     others_ = std::move(others);
-    const std::map<std::string, LedgerSums> tallies = own_.tallies;
+    const std::map<ProjectKey, LedgerSums> tallies = own_.tallies;
     own_ = adoptOrphans(own_, others_);
     ledgerOwed_ = ledgerOwed_ || own_.tallies != tallies;
     MergedTable merged = mergeLedgers(own_, others_);
@@ -149,17 +181,19 @@ bool SharedTable::fold(Projects& table, std::vector<std::string>& cameBack, cons
 }
 
 bool SharedTable::programWrote(std::string_view bytes) {
+    if (!active_) return false;
     const std::uint64_t hash = dataFileHash(bytes);
     const std::vector<Ledger> others = readOthers();
     return orvanta::programWrote(own_, others, hash) || baseTakenFrom(own_, others, hash);
 }
 
 bool SharedTable::shared() {
-    return !readOthers().empty();
+    return active_ && !readOthers().empty();
 }
 
 std::vector<std::pair<std::string, LedgerRunning>> SharedTable::othersRunning() {
     std::vector<std::pair<std::string, LedgerRunning>> running;
+    if (!active_) return running;
     for (const Ledger& other : readOthers())
         if (other.running) running.emplace_back(other.machine, *other.running);
     return running;

@@ -26,6 +26,10 @@ public:
     // `folder` holds the ledgers; `machine` names this machine's.
     SharedTable(std::string folder, std::string machine, Now now = {});
 
+    // Until another machine's journal or ledger is in the folder, none of this is done: ov.data is the
+    // table, no ledger is written and the rows have no keys. Once one is, the table as it is then
+    // begins this machine's ledger (at a start, a save or a fold).
+
     // Start-up, once ov.data is read into `table`: `bytes` is the file as read, none when there was
     // none; `whole` is false when it did not load completely. When ov.data is a version some machine
     // wrote, or there is none while other machines keep ledgers here, the table becomes what the
@@ -42,7 +46,7 @@ public:
     // The other machines' ledgers as the folder holds them now are folded into `table`; false when none
     // changed since. `cameBack` receives the titles of projects deleted here that came back.
     // `runningKey` names the project of a session that runs here: no deletion elsewhere takes it away.
-    bool fold(Projects& table, std::vector<std::string>& cameBack, const std::string* runningKey = nullptr);
+    bool fold(Projects& table, std::vector<std::string>& cameBack, const ProjectKey* runningKey = nullptr);
     // The fold or the start moved this machine's time from a project that only a void base named to its
     // project: the other machines learn of it once the ledger is saved, which is owed now.
     bool ledgerOwed() const { return ledgerOwed_; }
@@ -71,6 +75,10 @@ private:
     };
     // The other machines' ledgers as the folder holds them now, each read again only when it changed.
     std::vector<Ledger> readOthers();
+    // Another machine's journal or ledger lies in the folder.
+    bool otherMachineWasHere() const;
+    // Shares the table from now on, if another machine was here; false while none was.
+    bool activate(Projects& table);
     std::optional<Ledger> readOwn() const;
     std::int64_t now() const;
 
@@ -82,6 +90,7 @@ private:
     std::vector<Ledger> others_;        // as folded into the table
     std::map<std::string, Read> cache_; // by file name
     bool ledgerOwed_ = false;
+    bool active_ = false; // the folder is shared
 };
 
 } // namespace orvanta

@@ -85,8 +85,8 @@ std::set<std::uint64_t> voidBases(const Ledger& own, const std::vector<Ledger>& 
 }
 
 // Every machine's tallies summed, by key; `own` left out when asked.
-std::map<std::string, LedgerSums> talliesOf(const Ledger* own, const std::vector<Ledger>& others) {
-    std::map<std::string, LedgerSums> sums;
+std::map<ProjectKey, LedgerSums> talliesOf(const Ledger* own, const std::vector<Ledger>& others) {
+    std::map<ProjectKey, LedgerSums> sums;
     if (own)
         for (const auto& [key, tally] : own->tallies) sums[key] += tally;
     for (const Ledger& other : others)
@@ -94,9 +94,14 @@ std::map<std::string, LedgerSums> talliesOf(const Ledger* own, const std::vector
     return sums;
 }
 
-LedgerSums sumOf(const std::map<std::string, LedgerSums>& sums, const std::string& key) {
+LedgerSums sumOf(const std::map<ProjectKey, LedgerSums>& sums, ProjectKey key) {
     const auto found = sums.find(key);
     return found == sums.end() ? LedgerSums{} : found->second;
+}
+
+ProjectKey newProjectKey() {
+    for (;;)
+        if (const auto key = number<ProjectKey>(newSessionName(), 16); key && *key) return *key;
 }
 
 std::string hex(std::uint64_t value) {
@@ -108,11 +113,12 @@ std::string hex(std::uint64_t value) {
 // The key of a project that enters a base from the ov.data of hash `from`: made of that file and of
 // the project, so that machines that begin their ledgers from the same file (an update on both, each
 // offline) name its projects alike, and no other file names one so.
-std::string contentKey(const projectDef& project, std::int32_t place, std::uint64_t from) {
+ProjectKey contentKey(const projectDef& project, std::int32_t place, std::uint64_t from) {
     const std::string text = hex(from) + project.title + '\0' + std::to_string(place) + ' ' +
                              std::to_string(project.allocated) + ' ' + std::to_string(project.used) + ' ' +
                              std::to_string(project.sessions);
-    return hex(dataFileHash(text));
+    const ProjectKey key = dataFileHash(text);
+    return key == 0 ? 1 : key;
 }
 
 } // namespace
@@ -140,18 +146,18 @@ std::string formatLedger(const Ledger& ledger) {
         out += "base\t" + std::to_string(ledger.base->taken) + "\t" + ledger.base->machine + "\t" +
                hex(ledger.base->from) + "\n";
         for (const LedgerRow& row : ledger.base->rows)
-            out += "row\t" + row.key + "\t" + std::to_string(row.allocated) + "\t" + sums(row.sums) + "\t" +
-                   escapedTitle(row.title) + "\n";
+            out += "row\t" + hex(row.key) + "\t" + std::to_string(row.allocated) + "\t" + sums(row.sums) +
+                   "\t" + escapedTitle(row.title) + "\n";
     }
     for (const LedgerAdd& add : ledger.adds)
-        out += "add\t" + add.key + "\t" + std::to_string(add.when) + "\t" + std::to_string(add.allocated) +
-               "\t" + escapedTitle(add.title) + "\n";
+        out += "add\t" + hex(add.key) + "\t" + std::to_string(add.when) + "\t" +
+               std::to_string(add.allocated) + "\t" + escapedTitle(add.title) + "\n";
     for (const auto& [key, drop] : ledger.drops)
-        out += "drop\t" + key + "\t" + sums(drop.known) + "\t" + hex(drop.base) + "\n";
-    for (const auto& [key, tally] : ledger.tallies) out += "tally\t" + key + "\t" + sums(tally) + "\n";
+        out += "drop\t" + hex(key) + "\t" + sums(drop.known) + "\t" + hex(drop.base) + "\n";
+    for (const auto& [key, tally] : ledger.tallies) out += "tally\t" + hex(key) + "\t" + sums(tally) + "\n";
     for (const std::uint64_t hash : ledger.wrote) out += "wrote\t" + hex(hash) + "\n";
     if (ledger.running)
-        out += "running\t" + ledger.running->session + "\t" + ledger.running->key + "\t" +
+        out += "running\t" + ledger.running->session + "\t" + hex(ledger.running->key) + "\t" +
                std::to_string(ledger.running->seen) + "\n";
     return out;
 }
@@ -181,24 +187,30 @@ std::optional<Ledger> parseLedger(std::string_view text) {
         } else if (kind == "row" && f.size() == 6 && ledger.base) {
             const auto allocated = number<std::int32_t>(f[2]);
             const auto values = sums(f[3], f[4]);
-            if (allocated && values && !f[1].empty() && isEscapedTitle(f[5]))
-                ledger.base->rows.push_back({std::string(f[1]), title(f[5]), *allocated, *values});
+            const auto key = number<ProjectKey>(f[1], 16);
+            if (key && *key && allocated && values && isEscapedTitle(f[5]))
+                ledger.base->rows.push_back({*key, title(f[5]), *allocated, *values});
         } else if (kind == "add" && f.size() == 5) {
             const auto when = number<std::int64_t>(f[2]);
             const auto allocated = number<std::int32_t>(f[3]);
-            if (when && allocated && !f[1].empty() && isEscapedTitle(f[4]))
-                ledger.adds.push_back({std::string(f[1]), *when, title(f[4]), *allocated});
-        } else if (kind == "drop" && f.size() == 5 && !f[1].empty()) {
+            const auto key = number<ProjectKey>(f[1], 16);
+            if (key && *key && when && allocated && isEscapedTitle(f[4]))
+                ledger.adds.push_back({*key, *when, title(f[4]), *allocated});
+        } else if (kind == "drop" && f.size() == 5) {
+            const auto key = number<ProjectKey>(f[1], 16);
             const auto known = sums(f[2], f[3]);
             const auto base = number<std::uint64_t>(f[4], 16);
-            if (known && base) ledger.drops[std::string(f[1])] = {*known, *base};
-        } else if (kind == "tally" && f.size() == 4 && !f[1].empty()) {
-            if (const auto values = sums(f[2], f[3])) ledger.tallies[std::string(f[1])] = *values;
+            if (key && *key && known && base) ledger.drops[*key] = {*known, *base};
+        } else if (kind == "tally" && f.size() == 4) {
+            const auto key = number<ProjectKey>(f[1], 16);
+            const auto values = sums(f[2], f[3]);
+            if (key && *key && values) ledger.tallies[*key] = *values;
         } else if (kind == "wrote" && f.size() == 2) {
             if (const auto hash = number<std::uint64_t>(f[1], 16)) ledger.wrote.push_back(*hash);
         } else if (kind == "running" && f.size() == 4) {
-            if (const auto seen = number<std::int64_t>(f[3]))
-                ledger.running = LedgerRunning{std::string(f[1]), std::string(f[2]), *seen};
+            const auto key = number<ProjectKey>(f[2], 16);
+            const auto seen = number<std::int64_t>(f[3]);
+            if (key && seen) ledger.running = LedgerRunning{std::string(f[1]), *key, *seen};
         }
     }
     return ledger;
@@ -208,7 +220,7 @@ MergedTable mergeLedgers(const Ledger& own, const std::vector<Ledger>& others) {
     // The newest base in its order, then what older bases hold besides (each deleted by the edit that
     // made the newer one, unless time was logged on it since), then the projects added, in order.
     std::vector<LedgerRow> rows;
-    std::set<std::string> keys;
+    std::set<ProjectKey> keys;
     for (const LedgerBase* base : basesOf(own, others))
         for (const LedgerRow& row : base->rows)
             if (keys.insert(row.key).second) rows.push_back(row);
@@ -222,16 +234,16 @@ MergedTable mergeLedgers(const Ledger& own, const std::vector<Ledger>& others) {
     for (const LedgerAdd* add : adds)
         if (keys.insert(add->key).second) rows.push_back({add->key, add->title, add->allocated, {}});
 
-    const std::map<std::string, LedgerSums> tallies = talliesOf(&own, others);
+    const std::map<ProjectKey, LedgerSums> tallies = talliesOf(&own, others);
     const std::set<std::uint64_t> voided = voidBases(own, others);
-    std::map<std::string, std::vector<LedgerSums>> drops;
+    std::map<ProjectKey, std::vector<LedgerSums>> drops;
     const auto takeDrops = [&](const Ledger& ledger) {
         for (const auto& [key, drop] : ledger.drops)
             if (drop.base == 0 || !voided.count(drop.base)) drops[key].push_back(drop.known);
     };
     takeDrops(own);
     for (const Ledger& other : others) takeDrops(other);
-    std::set<std::string> running;
+    std::set<ProjectKey> running;
     if (own.running) running.insert(own.running->key);
     for (const Ledger& other : others)
         if (other.running) running.insert(other.running->key);
@@ -258,9 +270,9 @@ MergedTable mergeLedgers(const Ledger& own, const std::vector<Ledger>& others) {
 
 Ledger adoptOrphans(const Ledger& own, const std::vector<Ledger>& others) {
     const MergedTable merged = mergeLedgers(own, others);
-    std::set<std::string> sourced;              // keys that a valid base or an addition names
-    std::map<std::string, std::string> byTitle; // and the last of them of each title
-    const auto source = [&](const std::string& key, const std::string& title) {
+    std::set<ProjectKey> sourced;              // keys that a valid base or an addition names
+    std::map<std::string, ProjectKey> byTitle; // and the last of them of each title
+    const auto source = [&](ProjectKey key, const std::string& title) {
         sourced.insert(key);
         byTitle[title] = key;
     };
@@ -269,7 +281,7 @@ Ledger adoptOrphans(const Ledger& own, const std::vector<Ledger>& others) {
     for (const Ledger* ledger : allOf(own, others))
         for (const LedgerAdd& add : ledger->adds) source(add.key, add.title);
     // What the void bases called each of their projects.
-    std::map<std::string, std::pair<std::string, std::int32_t>> named;
+    std::map<ProjectKey, std::pair<std::string, std::int32_t>> named;
     const auto names = [&](const Ledger& ledger) {
         if (!ledger.base) return;
         std::map<std::string, std::int32_t> places;
@@ -308,15 +320,15 @@ bool baseTakenFrom(const Ledger& own, const std::vector<Ledger>& others, std::ui
 
 Ledger ownLedger(const Ledger& before, const std::vector<Ledger>& others, Projects& table, std::int64_t now) {
     const MergedTable merged = mergeLedgers(before, others);
-    std::map<std::string, const projectDef*> was;
+    std::map<ProjectKey, const projectDef*> was;
     for (const projectDef& project : merged.projects) was[project.key] = &project;
     Ledger own = before;
-    std::set<std::string> kept;
+    std::set<ProjectKey> kept;
     for (projectDef& project : table) {
-        const auto found = project.key.empty() ? was.end() : was.find(project.key);
+        const auto found = project.key == 0 ? was.end() : was.find(project.key);
         if (found == was.end()) {
             // Added here since: a new key (or the key of a project that left the merged table, added again).
-            if (project.key.empty()) project.key = newSessionName();
+            if (project.key == 0) project.key = newProjectKey();
             if (std::none_of(own.adds.begin(), own.adds.end(),
                              [&](const LedgerAdd& a) { return a.key == project.key; }))
                 own.adds.push_back({project.key, now, project.title, project.allocated});
@@ -335,7 +347,7 @@ Ledger ownLedger(const Ledger& before, const std::vector<Ledger>& others, Projec
         }
         kept.insert(project.key);
     }
-    const std::map<std::string, LedgerSums> tallies = talliesOf(&own, others);
+    const std::map<ProjectKey, LedgerSums> tallies = talliesOf(&own, others);
     for (const projectDef& project : merged.projects)
         if (!kept.count(project.key)) own.drops[project.key] = {sumOf(tallies, project.key), 0};
     return own;
@@ -344,7 +356,7 @@ Ledger ownLedger(const Ledger& before, const std::vector<Ledger>& others, Projec
 Ledger rebase(const Ledger& before, const std::vector<Ledger>& others, Projects& edited, std::uint64_t from,
               std::int64_t now) {
     const MergedTable merged = mergeLedgers(before, others);
-    const std::map<std::string, LedgerSums> tallies = talliesOf(&before, others);
+    const std::map<ProjectKey, LedgerSums> tallies = talliesOf(&before, others);
     Ledger own = before;
     LedgerBase base;
     base.machine = own.machine;
@@ -352,7 +364,7 @@ Ledger rebase(const Ledger& before, const std::vector<Ledger>& others, Projects&
     base.taken = now;
     for (const LedgerBase* older : basesOf(before, others))
         base.taken = std::max(base.taken, older->taken + 1); // later than any base, whatever the clocks say
-    std::set<std::string> kept;
+    std::set<ProjectKey> kept;
     for (std::size_t row = 0; row < edited.size(); ++row) {
         projectDef& project = edited[row];
         const auto same = rowOfProject(merged.projects, project.title, placeOf(edited, row));

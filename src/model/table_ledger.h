@@ -37,7 +37,7 @@ struct LedgerSums {
 };
 
 struct LedgerRow {
-    std::string key;
+    ProjectKey key = 0;
     std::string title; // bytes
     std::int32_t allocated = 0;
     LedgerSums sums; // before any tally
@@ -55,7 +55,7 @@ struct LedgerBase {
 };
 
 struct LedgerAdd {
-    std::string key;
+    ProjectKey key = 0;
     std::int64_t when = 0; // UTC seconds; projects added on several machines come in this order
     std::string title;
     std::int32_t allocated = 0;
@@ -66,7 +66,7 @@ struct LedgerAdd {
 // deleted by another machine: it stays, as time is being logged on it.
 struct LedgerRunning {
     std::string session;   // its name in the journal
-    std::string key;       // its project's
+    ProjectKey key = 0;    // its project's
     std::int64_t seen = 0; // UTC seconds of the save
     friend bool operator==(const LedgerRunning&, const LedgerRunning&) = default;
 };
@@ -81,9 +81,9 @@ struct Ledger {
     std::string machine;
     std::optional<LedgerBase> base;
     std::vector<LedgerAdd> adds;
-    std::map<std::string, LedgerDrop> drops;   // by key
-    std::map<std::string, LedgerSums> tallies; // by key
-    std::vector<std::uint64_t> wrote;          // hashes of ov.data, the newest last
+    std::map<ProjectKey, LedgerDrop> drops;   // by key
+    std::map<ProjectKey, LedgerSums> tallies; // by key
+    std::vector<std::uint64_t> wrote;         // hashes of ov.data, the newest last
     std::optional<LedgerRunning> running;
     friend bool operator==(const Ledger&, const Ledger&) = default;
 };
@@ -108,7 +108,7 @@ struct MergedTable {
     Projects projects; // each with its key
     // Projects that this machine (the first ledger) deleted and that came back: another machine logged
     // time on them that the deletion did not know.
-    std::vector<std::string> cameBack; // keys
+    std::vector<ProjectKey> cameBack;
 };
 
 // The table of `own` and the other machines' ledgers.

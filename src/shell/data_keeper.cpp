@@ -241,7 +241,7 @@ void DataKeeper::minuteDue(Projects& projects, const std::optional<RecordOverrid
 bool DataKeeper::foldLedgers(Projects& projects, const std::optional<RecordOverride>& running) {
     if (!shared_) return false;
     std::vector<std::string> cameBack;
-    const std::string runningKey = running ? projects[running->index].key : std::string();
+    const ProjectKey runningKey = running ? projects[running->index].key : 0;
     if (!shared_->fold(projects, cameBack, running ? &runningKey : nullptr)) return false;
     for (const std::string& title : cameBack)
         say("“" + titleAsText(title) +

@@ -7,6 +7,7 @@
 
 #include <QItemSelectionModel>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -17,6 +18,11 @@ using test::readFile;
 constexpr const char* twoProjects = "Report\r\n36000 100 3\r\nClient\r\n3600 1800 1\r\n";
 
 struct SharedFolderWindow : ::testing::Test, test::WindowFixture {
+    // The folder was shared before: another machine's journal lies in it.
+    SharedFolderWindow() {
+        std::filesystem::create_directories(folder());
+        test::writeFile(folder() + "/" + journalFileName("desk-00000000"), "");
+    }
     std::string ownLedger() const { return folder() + "/" + ledgerFileName(machineName()); }
     // Another machine's ledger: it logged `used` seconds in `sessions` sessions on Report, and added a
     // project.
@@ -26,7 +32,7 @@ struct SharedFolderWindow : ::testing::Test, test::WindowFixture {
         Ledger other;
         other.machine = "desk-00000000";
         other.tallies[own->base->rows.at(0).key] = {used, sessions};
-        other.adds.push_back({"00000000000000d1", 1'900'000'000, "From the desk", 0});
+        other.adds.push_back({0xd1, 1'900'000'000, "From the desk", 0});
         test::writeFile(folder() + "/" + ledgerFileName(other.machine), formatLedger(other));
         emit keeper->ledgersChanged();
     }
@@ -55,7 +61,7 @@ TEST_F(SharedFolderWindow, AnotherMachinesTimeIsTakenUpWhileASessionRuns) {
     // This machine's ledger holds its own time alone.
     const std::optional<Ledger> own = parseLedger(readFile(ownLedger()));
     ASSERT_TRUE(own);
-    const std::string reportKey = own->base->rows.at(0).key;
+    const ProjectKey reportKey = own->base->rows.at(0).key;
     EXPECT_EQ(own->tallies.count(reportKey) ? own->tallies.at(reportKey) : LedgerSums{}, LedgerSums{});
     EXPECT_EQ(own->tallies.at(own->base->rows.at(1).key), (LedgerSums{9, 2}));
 }

@@ -2,6 +2,7 @@
 // counted once in the table every machine ends with, whatever order the files arrive in.
 
 #include "model/journal.h"
+#include "model/journal_file.h"
 #include "model/shared_table.h"
 #include "model/table_ledger.h"
 #include "support/project_print.h"
@@ -86,6 +87,7 @@ projectDef project(std::string title, std::int32_t used, std::int32_t sessions =
 
 class SharedFolder : public ::testing::Test {
 protected:
+    // Machines that shared the folder before (each has the others' journals) and begin with `initial`.
     std::vector<Machine> machines(std::size_t count, const Projects& initial) {
         std::vector<Machine> all(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -93,6 +95,8 @@ protected:
             all[i].folder = dirs_.emplace_back(std::make_unique<test::TempDir>())->path();
             writeFile(all[i].dataPath(), dataFileText(initial));
         }
+        for (Machine& m : all)
+            for (const Machine& other : all) writeFile(m.folder + "/" + journalFileName(other.name), "");
         return all;
     }
     std::vector<std::unique_ptr<test::TempDir>> dirs_;
@@ -104,19 +108,42 @@ TEST(LedgerFile, KeepsEveryItemAndTitleBytes) {
     ledger.base = LedgerBase{1'800'000'000,
                              "host-0a1b2c3d",
                              0xfedcba9876543210ULL,
-                             {{"00000000000000a1", "Tab\there\\ and\r\nnew", 3600, {120, 3}},
-                              {"00000000000000a2", "", 0, {-5, 0}}}};
-    ledger.adds = {{"00000000000000b1", 1'800'000'100, "Ünïcode \xff bytes", 60}};
-    ledger.drops = {{"00000000000000a2", {{7, 1}, 0}}, {"00000000000000a3", {{0, 0}, 0xfedcba9876543210ULL}}};
-    ledger.tallies = {{"00000000000000a1", {-30, 2}}, {"00000000000000b1", {90, 1}}};
+                             {{0xa1, "Tab\there\\ and\r\nnew", 3600, {120, 3}}, {0xa2, "", 0, {-5, 0}}}};
+    ledger.adds = {{0xffffffffffffffb1ULL, 1'800'000'100, "Ünïcode \xff bytes", 60}};
+    ledger.drops = {{0xa2, {{7, 1}, 0}}, {0xa3, {{0, 0}, 0xfedcba9876543210ULL}}};
+    ledger.tallies = {{0xa1, {-30, 2}}, {0xffffffffffffffb1ULL, {90, 1}}};
     ledger.wrote = {0, 0xffffffffffffffffULL, 0x0123456789abcdefULL};
-    ledger.running = LedgerRunning{"0123456789abcdef", "00000000000000b1", 1'800'000'200};
+    ledger.running = LedgerRunning{"0123456789abcdef", 0xffffffffffffffb1ULL, 1'800'000'200};
     const std::string text = formatLedger(ledger);
     EXPECT_EQ(parseLedger(text), ledger) << text;
     // A line of a kind not known is passed over; a file without the first line is no ledger.
     EXPECT_EQ(parseLedger(text + "later\tkind\n"), ledger);
     EXPECT_FALSE(parseLedger("machine\tx\n").has_value());
     EXPECT_FALSE(parseLedger("").has_value());
+}
+
+TEST_F(SharedFolder, OneMachineAloneKeepsNoLedgerUntilAnotherComes) {
+    test::TempDir dir;
+    Machine alone;
+    alone.name = "laptop";
+    alone.folder = dir.path();
+    writeFile(alone.dataPath(), dataFileText({project("A", 5)}));
+    alone.start();
+    alone.table[0].used += 10;
+    alone.table.push_back(project("B", 0));
+    alone.save();
+    EXPECT_FALSE(std::filesystem::exists(alone.ledgerPath()));
+    EXPECT_EQ(alone.table[0].key, 0u);
+    // A second machine's journal arrives: the table as it is begins the ledger.
+    writeFile(dir / journalFileName("desk"), "");
+    alone.fold();
+    alone.table[1].used += 7;
+    alone.save();
+    const std::optional<Ledger> ledger = parseLedger(readFile(alone.ledgerPath()));
+    ASSERT_TRUE(ledger && ledger->base);
+    ASSERT_EQ(ledger->base->rows.size(), 2u);
+    EXPECT_EQ(ledger->base->rows[0].sums, (LedgerSums{15, 0}));
+    EXPECT_EQ(ledger->tallies.at(ledger->base->rows[1].key), (LedgerSums{7, 0}));
 }
 
 TEST_F(SharedFolder, TimeLoggedOfflineOnBothIsAddedUp) {
@@ -275,7 +302,6 @@ TEST_F(SharedFolder, RandomInterleavingsConvergeOnTheTruth) {
         struct Version {
             std::string text;
             std::map<std::string, int> booked;
-            std::map<std::string, int> net; // seconds booked here on each title, less those mended away here
         };
         std::map<std::string, std::vector<Version>> versions;         // versions of each machine's ledger
         std::map<std::string, std::vector<std::string>> dataVersions; // and of its ov.data

@@ -49,6 +49,7 @@ TEST_F(FilesAtRestTest, ProjectsAsTheDataFileHasThem) {
 TEST_F(FilesAtRestTest, ProjectsAsTheLedgersOfASharedFolderAddUp) {
     // Another machine logged a minute on Report; its ov.data has not come (or lost to this one's).
     write("ov.data", table);
+    write(journalFileName(machineName()), ""); // this machine used the folder before
     SharedTable desk(folder, "desk-00000000");
     Projects projects{{"Report", 36000, 5400, 3}, {"Client", 0, 3600, 1}};
     desk.start(projects, table, true);
