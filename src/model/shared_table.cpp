@@ -124,6 +124,11 @@ bool SharedTable::otherMachineWasHere() const {
     return found;
 }
 
+bool SharedTable::sharedFolder() const {
+    struct stat st {};
+    return active_ || ::stat(ownPath_.c_str(), &st) == 0 || otherMachineWasHere();
+}
+
 bool SharedTable::activate(Projects& table) {
     if (active_) return true;
     if (!otherMachineWasHere()) return false;

@@ -55,6 +55,8 @@ public:
     bool programWrote(std::string_view bytes);
     // Other machines keep ledgers in the folder.
     bool shared();
+    // This machine keeps a ledger in the folder, or another machine was here: the folder is shared.
+    bool sharedFolder() const;
     // Another machine logs a session now, as far as its ledger tells (its save within `withinSeconds`).
     bool otherRunning(std::int64_t withinSeconds);
     // The other machines' running sessions: machine, and its last save.

@@ -132,8 +132,10 @@ void DataKeeper::openFolder() {
 
 void DataKeeper::loadTable(Projects& projects) {
     keepSyncCopies();
+    // The file's bytes tell an edit from another machine's save; a folder that one machine alone uses
+    // does not need them.
     std::string bytes;
-    const int err = readRegularFile(fileNames_.dataFile, bytes);
+    const int err = shared_->sharedFolder() ? readRegularFile(fileNames_.dataFile, bytes) : ENOENT;
     const std::optional<std::string> read = err == 0 ? std::optional<std::string>(bytes) : std::nullopt;
     // A table that the ledgers of a shared folder take up: what they say came back is told, and an
     // ov.data that says less than they do is written again.
