@@ -68,7 +68,8 @@ void DataKeeper::listen() {
         emit ledgersChanged();
     });
     connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        if (path == QString::fromStdString(folder_)) settle_->start();
+        // Only a shared folder brings other machines' files: one machine alone is not woken again.
+        if (path == QString::fromStdString(folder_) && shared_ && shared_->sharedFolder()) settle_->start();
         // The folder went (and perhaps came back): made again when missing, and guarded again. Or something
         // in it changed: where the folder itself cannot be locked, orvanta.lock perhaps, which is then made
         // again and locked. (Where it can, a lock file made again at once would keep `rm -rf` from
