@@ -340,6 +340,8 @@ void TMainOVForm::FormCreate() {
     // One change: what the tray asks for while a box of the start-up is open waits for its end.
     turns_.run([this] { startUp(); }, QThread::currentThread()->loopLevel());
     started_ = true;
+    for (const std::string& notice : services_.keeper.takeStartNotices()) tell(notice, false);
+    foldLedgers(); // and a sync tool's conflict copies moved aside, on a shared folder
 }
 
 void TMainOVForm::startUp() {

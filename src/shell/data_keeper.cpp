@@ -63,10 +63,7 @@ void DataKeeper::listen() {
     settle_ = std::make_unique<QTimer>();
     settle_->setSingleShot(true);
     settle_->setInterval(300); // a sync tool's files of one change come together
-    connect(settle_.get(), &QTimer::timeout, this, [this] {
-        keepSyncCopies();
-        emit ledgersChanged();
-    });
+    connect(settle_.get(), &QTimer::timeout, this, &DataKeeper::ledgersChanged);
     connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
         // Only a shared folder brings other machines' files: one machine alone is not woken again.
         if (path == QString::fromStdString(folder_) && shared_ && shared_->sharedFolder()) settle_->start();
@@ -132,7 +129,6 @@ void DataKeeper::openFolder() {
 }
 
 void DataKeeper::loadTable(Projects& projects) {
-    keepSyncCopies();
     // The file's bytes tell an edit from another machine's save; a folder that one machine alone uses
     // does not need them.
     std::string bytes;
@@ -143,10 +139,7 @@ void DataKeeper::loadTable(Projects& projects) {
     const auto share = [&](bool whole) {
         try {
             for (const std::string& title : shared_->start(projects, read, whole))
-                say("“" + titleAsText(title) +
-                        "” came back: time was logged on it on another computer after it was "
-                        "deleted here.",
-                    false);
+                startNotices_.push_back(cameBackNotice(title));
             if (shared_->ledgerOwed() || (shared_->shared() && (!read || *read != dataFileText(projects))))
                 owed_ = true;
         } catch (const std::exception& e) {
@@ -241,16 +234,22 @@ void DataKeeper::minuteDue(Projects& projects, const std::optional<RecordOverrid
     }
 }
 
+std::string DataKeeper::cameBackNotice(const std::string& title) {
+    return "“" + titleAsText(title) +
+           "” came back: time was logged on it on another computer after it was deleted here.";
+}
+
+std::vector<std::string> DataKeeper::takeStartNotices() {
+    return std::exchange(startNotices_, {});
+}
+
 bool DataKeeper::foldLedgers(Projects& projects, const std::optional<RecordOverride>& running) {
     if (!shared_) return false;
+    keepSyncCopies();
     std::vector<std::string> cameBack;
     const ProjectKey runningKey = running ? projects[running->index].key : 0;
     if (!shared_->fold(projects, cameBack, running ? &runningKey : nullptr)) return false;
-    for (const std::string& title : cameBack)
-        say("“" + titleAsText(title) +
-                "” came back: time was logged on it on another computer after it was "
-                "deleted here.",
-            false);
+    for (const std::string& title : cameBack) say(cameBackNotice(title), false);
     std::string bytes;
     const bool stale =
         !running && (readRegularFile(fileNames_.dataFile, bytes) != 0 || bytes != dataFileText(projects));
@@ -271,10 +270,10 @@ void DataKeeper::keepSyncCopies() {
         for (const std::string& copy : syncToolCopies(*file)) {
             std::string bytes;
             if (readRegularFile(copy, bytes) != 0) continue;
-            // A copy of ov.data that a program wrote holds nothing the ledgers do not; settings are
-            // the user's to look at. Either way the copy goes out of the way under the side-file
-            // pattern, and nothing is deleted.
-            const bool explained = file == &fileNames_.dataFile && shared_ && shared_->programWrote(bytes);
+            // A copy of ov.data that a program wrote holds nothing the ledgers do not; a copy of the
+            // settings is there to look at, the settings staying as ovconf has them. Either way the copy
+            // goes out of the way under the side-file pattern, and nothing is deleted.
+            const bool explained = file != &fileNames_.dataFile || (shared_ && shared_->programWrote(bytes));
             try {
                 const std::string kept = keepAside(*file, copy, "conflict", now);
                 ::unlink(copy.c_str());

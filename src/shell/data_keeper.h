@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class QFileSystemWatcher;
 class QTimer;
@@ -81,6 +82,9 @@ public:
     // when nothing changed. What comes back is told; ov.data follows when no session runs here (so that
     // two machines do not answer each other's saves) and when this machine's ledger has news.
     bool foldLedgers(Projects& projects, const std::optional<RecordOverride>& running);
+    // What the start-up has to tell (projects that came back), for the window to tell once it runs:
+    // nothing of a shared folder opens a box before then.
+    std::vector<std::string> takeStartNotices();
     // The settings dialog closed with OK: the settings may be written from now on, and are written at
     // once. SettingsWriteError when they cannot be.
     void settingsConfirmed(const StoredSettings& values);
@@ -118,6 +122,7 @@ private:
     // A sync tool's copies of ov.data and ovconf that it kept when two machines changed one: each is
     // kept under the side-file pattern and taken out of the way; one that no ledger explains is told.
     void keepSyncCopies();
+    static std::string cameBackNotice(const std::string& title);
     void saveSettings(const StoredSettings& values);
     bool settingsMayBeWritten() const;
     struct FolderId {
@@ -146,6 +151,7 @@ private:
     std::optional<SharedTable> shared_;   // likewise
     std::unique_ptr<QTimer> settle_;      // a moment after the folder changed: ledgersChanged
     StoredSettings loadedSettings_;       // as read or last written: the keys this run changed are written
+    std::vector<std::string> startNotices_;
     int lastJournalError_ = 0;         // the cause of the failed append last told, 0 after one went through
     std::optional<FolderId> folderId_; // the data folder that the locks guard
     bool settingsOurs_ = false;        // read at start-up or confirmed in the dialog: may be written
