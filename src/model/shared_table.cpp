@@ -97,6 +97,7 @@ std::vector<std::string> SharedTable::start(Projects& table, const std::optional
     }
     if (!fromLedgers) {
         own_ = rebase(own_, others_, table, bytes ? dataFileHash(*bytes) : 0, now());
+        ledgerOwed_ = true; // the other machines learn of the edit from this ledger
         return {};
     }
     table = std::move(merged.projects);

@@ -47,8 +47,9 @@ public:
     // changed since. `cameBack` receives the titles of projects deleted here that came back.
     // `runningKey` names the project of a session that runs here: no deletion elsewhere takes it away.
     bool fold(Projects& table, std::vector<std::string>& cameBack, const ProjectKey* runningKey = nullptr);
-    // The fold or the start moved this machine's time from a project that only a void base named to its
-    // project: the other machines learn of it once the ledger is saved, which is owed now.
+    // The start took ov.data as an edit, or the fold or the start moved this machine's time from a
+    // project that only a void base named to its project: the other machines learn of it once the
+    // ledger is saved, which is owed now.
     bool ledgerOwed() const { return ledgerOwed_; }
 
     // True when some machine's ledger says it wrote ov.data with these bytes.
