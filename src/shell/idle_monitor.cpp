@@ -92,13 +92,13 @@ void IdleMonitor::readNow() {
 void IdleMonitor::schedule(bool answered) {
     // Without a source, only locks and sleeps are heard; a source that did not answer is asked again in
     // a minute.
-    std::optional<std::int64_t> next = watch_.nextReadingMs();
-    if (!source_) next.reset();
-    if (next && !answered) next = minuteMs;
-    if (next)
-        timer_.start(static_cast<int>(std::min<std::int64_t>(*next, INT32_MAX)));
-    else
+    const std::optional<std::int64_t> due = watch_.nextReadingMs();
+    if (!source_ || !due) {
         timer_.stop();
+        return;
+    }
+    const std::int64_t next = answered ? *due : minuteMs;
+    timer_.start(static_cast<int>(std::min<std::int64_t>(next, INT32_MAX)));
 }
 
 void IdleMonitor::report(const std::optional<AwaySpan>& span) {

@@ -185,7 +185,7 @@ scenario() {
     if [ "$WAY" = bus ]; then
         dbus-daemon --session --fork --print-pid --print-address >"$RUN/bus" || die "no session bus"
         { read -r DBUS_SESSION_BUS_ADDRESS && read -r BUS_PID; } <"$RUN/bus"
-        PIDS+=("$BUS_PID")
+        remember "$BUS_PID"
         export DBUS_SESSION_BUS_ADDRESS
     else
         unset DBUS_SESSION_BUS_ADDRESS
@@ -195,7 +195,7 @@ scenario() {
 
     "$APP" >"$RUN/app.out" 2>"$RUN/app.err" &
     APP_PID=$!
-    PIDS+=("$APP_PID")
+    remember "$APP_PID"
     wait_until 20 handles_sigterm "$APP_PID" || fail "$WAY: the program never became ready"
     check "$WAY: the running copy takes commands" wait_until 20 copy_answers
     [ "$WAY" = bus ] && check "$WAY: the running copy owns its name on the bus" wait_until 10 owns_bus_name "$APP_PID"
@@ -247,12 +247,12 @@ scenario() {
         dbus-monitor --session "type='signal',interface='org.orvanta.Orvanta1'" \
             "type='method_call',interface='org.orvanta.Orvanta1'" >"$RUN/monitor.out" 2>&1 &
         MONITOR_PID=$!
-        PIDS+=("$MONITOR_PID")
+        remember "$MONITOR_PID"
         wait_until 10 grep -q NameLost "$RUN/monitor.out" || fail "$WAY: dbus-monitor never became ready"
     fi
     "$APP" status --follow --format json >"$RUN/follow.out" 2>"$RUN/follow.err" &
     FOLLOW_PID=$!
-    PIDS+=("$FOLLOW_PID")
+    remember "$FOLLOW_PID"
     check "$WAY: the follow prints the status at once" wait_until 10 follow_has 1
     check "$WAY: the follow's first line: nothing runs" same "$(follow_line 1)" "$IDLE"
     change "start" "$CLIENT" start "Client support"
@@ -325,7 +325,7 @@ scenario() {
     check "$WAY: start --launch: the program runs" wait_until 10 launched
     local pid
     pid=$(launched_pid)
-    [ -n "$pid" ] && PIDS+=("$pid")
+    [ -n "$pid" ] && remember "$pid"
     check "$WAY: start --launch: the program runs in a session of its own" \
         [ "$(ps -o sid= -p "$pid" | tr -d ' ')" = "$pid" ]
     check "$WAY: start --launch: the program holds none of the command's outputs (\$(...) would wait for its end)" \
@@ -362,12 +362,12 @@ titles_and_sizes() {
     if [ "$WAY" = bus ]; then
         dbus-daemon --session --fork --print-pid --print-address >"$RUN/bus" || die "no session bus"
         { read -r DBUS_SESSION_BUS_ADDRESS && read -r BUS_PID; } <"$RUN/bus"
-        PIDS+=("$BUS_PID")
+        remember "$BUS_PID"
         export DBUS_SESSION_BUS_ADDRESS
     fi
     "$APP" >"$RUN/app.out" 2>"$RUN/app.err" &
     APP_PID=$!
-    PIDS+=("$APP_PID")
+    remember "$APP_PID"
     check "$WAY: titles: the running copy takes commands" wait_until 20 copy_answers
     [ "$WAY" = bus ] && check "$WAY: titles: the running copy owns its name on the bus" wait_until 10 owns_bus_name "$APP_PID"
 

@@ -19,7 +19,7 @@ begin() {
     printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nselected=0\r\n' >"$WORK/$1/orvanta/ovconf"
     XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
     eval "APP_$1=$!"
-    PIDS+=($!)
+    remember $!
     wait_until 20 visible || fail "$1: the window never showed"
     local win
     win=$(main_window)
@@ -48,7 +48,7 @@ done
 export DISPLAY=$DISPLAY_killed
 XDG_DATA_HOME="$WORK/killed" "$APP" >"$WORK/again.out" 2>"$WORK/again.err" &
 again=$!
-PIDS+=($again)
+remember $again
 wait_until 20 handles_sigterm "$again"
 check "the next start shows its window" wait_until 20 visible
 check "and no error box" no_box

@@ -14,7 +14,7 @@ start_xvfb
 run_app() {
     XDG_DATA_HOME="$WORK/$1" HOME="$WORK/home" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
     APP_PID=$!
-    PIDS+=("$APP_PID")
+    remember "$APP_PID"
     wait_until 20 handles_sigterm "$APP_PID" || fail "$1: program never became ready"
 }
 

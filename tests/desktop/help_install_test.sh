@@ -23,7 +23,7 @@ run_from() {
     printf 'A\r\n0 0 0\r\n' >"$WORK/$2/orvanta/ov.data"
     (cd "${3:-$WORK}" && XDG_DATA_HOME="$WORK/$2" exec "$1") >"$WORK/$2.out" 2>"$WORK/$2.err" &
     APP_PID=$!
-    PIDS+=("$APP_PID")
+    remember "$APP_PID"
     wait_until 20 window_viewable Orvanta || fail "$2: the window never showed"
     WIN=$(xdotool search --onlyvisible --name '^Orvanta$' | head -n1)
 }

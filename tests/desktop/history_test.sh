@@ -18,7 +18,7 @@ SHOWN='[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=1\r\nselected=0\r\n'
 again() {
     XDG_DATA_HOME="$WORK/history" "$APP" >>"$WORK/history.out" 2>>"$WORK/history.err" &
     APP_PID=$!
-    PIDS+=("$APP_PID")
+    remember "$APP_PID"
     wait_until 20 handles_sigterm "$APP_PID" || fail "the program never became ready"
 }
 # key KEYS...: typed into the main window.

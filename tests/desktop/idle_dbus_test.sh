@@ -49,7 +49,7 @@ new_bus() {
     dbus-daemon --session --fork --print-pid --print-address >"$1" || die "no private bus (dbus-daemon)"
     local pid
     { read -r BUS_ADDRESS && read -r pid; } <"$1"
-    PIDS+=("$pid")
+    remember "$pid"
 }
 # new_run RUN SESSION-ID A11Y(yes|no): an X server, a bus, the folders; logind's session of the run is
 # XDG_SESSION_ID when given, else the one logind names "auto".
@@ -96,13 +96,13 @@ mock() {
     shift 2
     DBUS_SESSION_BUS_ADDRESS=${BUS[$run]} DBUS_SYSTEM_BUS_ADDRESS=${BUS[$run]} \
         $PY -m dbusmock -l "$WORK/$run/$name.log" "$@" >"$WORK/$run/$name.out" 2>&1 &
-    PIDS+=($!)
+    remember $!
 }
 # serve_a11y RUN: the stand-in for the desktop's accessibility bus service on the run's bus (a11y.py serve),
 # naming the run's accessibility bus.
 serve_a11y() {
     DBUS_SESSION_BUS_ADDRESS=${BUS[$1]} $PY "$A11Y_PY" serve "${A11Y[$1]}" >"$WORK/$1/a11y.out" 2>&1 &
-    PIDS+=($!)
+    remember $!
 }
 owned() { dbus-send --bus="${BUS[$1]}" --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.NameHasOwner "string:$2" 2>/dev/null | grep -q 'boolean true'; }
@@ -142,7 +142,7 @@ start_program() {
     run_env "$run"
     env "${RUN_ENV[@]}" "$APP" >"$WORK/$run/app.out" 2>"$WORK/$run/app.err" &
     APPPID[$run]=$!
-    PIDS+=($!)
+    remember $!
     wait_until 20 handles_sigterm "${APPPID[$run]}" && wait_until 20 on "$run" "$APP" status >/dev/null 2>&1 ||
         fail "$run: the program never became ready"
 }
@@ -263,7 +263,7 @@ check "sleep: the machine goes to sleep" prepare_for_sleep sleep true
 BEFORE=()
 for log in mutter saver gnome logind; do BEFORE+=("$(stat -c %s "$WORK/off/$log.log")"); done
 dbus-monitor --address "${BUS[off]}" >"$WORK/off/monitor.out" 2>&1 &
-PIDS+=($!)
+remember $!
 mark() { send off org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "string:org.orvanta.test.$1"; }
 seen_mark() { mark "$1" && grep -q "org.orvanta.test.$1" "$WORK/off/monitor.out"; }
 wait_until 10 seen_mark ready || die "dbus-monitor does not watch the bus"

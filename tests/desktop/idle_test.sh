@@ -40,11 +40,11 @@ setup() {
     start_tray
     dbus-daemon --session --fork --print-pid --print-address >"$WORK/bus" || die "$CASE: no session bus"
     { read -r DBUS_SESSION_BUS_ADDRESS && read -r BUS_PID; } <"$WORK/bus"
-    PIDS+=("$BUS_PID")
+    remember "$BUS_PID"
     export DBUS_SESSION_BUS_ADDRESS
     # The toolkit offers its widgets on the session bus itself.
     "$PY" "$A11Y_PY" serve "$DBUS_SESSION_BUS_ADDRESS" >"$WORK/a11y.log" 2>&1 &
-    PIDS+=($!)
+    remember $!
     wait_until 10 a11y_served || die "$CASE: the accessibility bus service did not start"
     start_app "$CASE" '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=0\r\nselected=0\r\n[Idle]\r\nEnable=1\r\nMinutes=1\r\n'
     export XDG_DATA_HOME="$WORK/$CASE" # for the commands
@@ -370,14 +370,15 @@ run_case() {
     ) >"$WORK/$1.log" 2>&1 &
     CASES+=("$1")
     CASE_PIDS+=($!)
+    known $!
 }
 
 # At the test's end, each case still running is ended first (it ends what it started), then the rest.
 end_cases() {
     local p
-    for p in "${CASE_PIDS[@]}"; do kill -TERM "$p" 2>/dev/null; done
+    for p in "${CASE_PIDS[@]}"; do signal_known TERM "$p"; done
     for p in "${CASE_PIDS[@]}"; do
-        timeout 60 tail --pid="$p" -f /dev/null || kill -KILL "$p" 2>/dev/null
+        timeout 60 tail --pid="$p" -f /dev/null || signal_known KILL "$p"
     done
     cleanup
 }

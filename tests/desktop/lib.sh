@@ -1,18 +1,48 @@
 # Helpers for tests that run the real program under its own X server. Source it, then call start_xvfb.
-# Every process started through `spawn` is ended at exit, newest first, by PID, with a bounded wait.
+# Every process given to `remember` is ended at exit, newest first, with a bounded wait.
+#
+# Tests run side by side, and the system hands out a PID again soon after its process has ended (there
+# are only 32768 of them, and a test starts thousands of short processes while it polls). So a process
+# is known by its PID and its start time together, and a PID whose process has ended is never signalled:
+# by then it may name another test's X server or program.
 
 set -uo pipefail
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-desktop-XXXXXX")
 chmod 755 "$WORK"
 PIDS=()
+declare -A STARTED=()
 FAILS=0
+
+# start_time PID: when the process began, in clock ticks since boot (field 22 of /proc/PID/stat).
+start_time() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) } # the name in parentheses may hold spaces
+    # shellcheck disable=SC2086 # the fields of the line
+    set -- $stat
+    echo "${20}"
+}
+# known PID...: records when each process began, so that signal_known can tell it from a later one.
+known() {
+    local p
+    for p; do STARTED[$p]=$(start_time "$p"); done
+}
+# remember PID...: the processes are known and ended at exit.
+remember() {
+    known "$@"
+    PIDS+=("$@")
+}
+# The process PID is still the one `known` saw (it has not ended).
+still_known() { [ -n "${STARTED[$1]:-}" ] && [ "$(start_time "$1")" = "${STARTED[$1]}" ]; }
+# signal_known SIGNAL PID: sends the signal only while PID is the process `known` saw.
+signal_known() { still_known "$2" && kill -"$1" "$2" 2>/dev/null; }
 
 cleanup() {
     local i p
     for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
         p=${PIDS[i]}
-        kill -TERM "$p" 2>/dev/null || continue
-        timeout 5 tail --pid="$p" -f /dev/null || kill -KILL "$p" 2>/dev/null
+        signal_known TERM "$p" || continue
+        timeout 5 tail --pid="$p" -f /dev/null || signal_known KILL "$p"
         wait "$p" 2>/dev/null
     done
     rm -rf "$WORK"
@@ -71,7 +101,7 @@ launch_xvfb() {
     log=$(mktemp "$WORK/xvfb.XXXXXX")
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$file" 2>"$log" &
     local pid=$!
-    PIDS+=("$pid")
+    remember "$pid"
     settled() { [ -s "$file" ] || ! kill -0 "$pid" 2>/dev/null; }
     if wait_until 20 settled && kill -0 "$pid" 2>/dev/null; then
         export DISPLAY=":$(head -n1 "$file")"
@@ -145,7 +175,7 @@ clock_running() { [ "$("$PROBE" pixel "$1" 251 16)" = ffff00 ]; }
 # A window manager, so that focus, activation and window places behave as on a desktop.
 start_wm() {
     openbox >"$WORK/openbox.log" 2>&1 &
-    PIDS+=($!)
+    remember $!
     wait_until 20 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
         { cat "$WORK/openbox.log" >&2; die "openbox did not start"; }
 }
@@ -170,7 +200,7 @@ start_tray() {
     trayer --edge "${1:-top}" --align right --widthtype pixel --width 120 --height 24 --transparent false \
         --tint 0x404040 >"$WORK/trayer.log" 2>&1 &
     TRAY_PID=$!
-    PIDS+=("$TRAY_PID")
+    remember "$TRAY_PID"
     wait_until 20 "$PROBE" tray-owner || die "no tray host"
 }
 stop_tray() { kill -TERM "$TRAY_PID" 2>/dev/null; timeout 10 tail --pid="$TRAY_PID" -f /dev/null; }
@@ -243,7 +273,7 @@ start_app() {
     printf '%b' "${2:-[Main]\r\nDisplayFormOnLoad=0\r\nselected=0\r\n}" >"$DATA/ovconf"
     XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
     APP_PID=$!
-    PIDS+=("$APP_PID")
+    remember "$APP_PID"
     wait_until 20 handles_sigterm "$APP_PID" || fail "$1: the program never became ready"
 }
 # The global hotkey, Alt+Shift+T.

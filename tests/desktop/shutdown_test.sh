@@ -19,7 +19,7 @@ start_case() {
     printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nTop=100\r\nLeft=150\r\nselected=0\r\n' >"$DATA/ovconf"
     XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
     APP_PID=$!
-    PIDS+=("$APP_PID")
+    remember "$APP_PID"
     wait_until 20 window_viewable Orvanta || fail "$1: the window never showed"
     WIN=$(window_id Orvanta)
 }
@@ -86,7 +86,7 @@ mkdir -p "$DATA"
 printf 'Report\r\n36000 100 3\r\n' >"$DATA/ov.data"
 XDG_DATA_HOME="$WORK/early" "$APP" >"$WORK/early.out" 2>"$WORK/early.err" &
 APP_PID=$!
-PIDS+=("$APP_PID")
+remember "$APP_PID"
 deadline=$((SECONDS + 20))
 until holds_sigterm "$APP_PID" || ((SECONDS >= deadline)); do :; done
 check "the program holds SIGTERM from the start of main" holds_sigterm "$APP_PID"

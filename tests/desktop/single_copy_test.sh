@@ -23,7 +23,7 @@ first() {
     printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=0\r\nselected=0\r\n' >"$DATA/ovconf"
     env "${RUNENV[@]}" XDG_DATA_HOME="$WORK/$1" "$APP" >"$WORK/$1.out" 2>"$WORK/$1.err" &
     APP_PID=$!
-    PIDS+=("$APP_PID")
+    remember "$APP_PID"
     wait_until 20 handles_sigterm "$APP_PID" && wait_until 20 has_tray_icon || fail "$1: the program never became ready"
     STAMP=$(files_stamp)
 }
@@ -54,7 +54,7 @@ for name in ['orvanta.socket'] + ['orvanta-%016x.socket' % i for i in range(4)]:
     s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1] + '/' + name); s.listen(0); socks.append(s)
 print('ready', flush=True)
 time.sleep(600)" "$theirs" >"$WORK/theirs.out" 2>&1 &
-    PIDS+=($!)
+    remember $!
     wait_until 10 grep -q ready "$WORK/theirs.out"
     RUNENV=(-u XDG_RUNTIME_DIR TMPDIR="$WORK/tmp")
     first taken
@@ -93,7 +93,7 @@ first stopped
 kill -STOP "$APP_PID"
 XDG_DATA_HOME="$WORK/stopped" "$APP" >"$WORK/waiting.out" 2>&1 &
 waiting=$!
-PIDS+=("$waiting")
+remember "$waiting"
 check "stopped: a second start knocks at the first copy's socket" wait_until 10 knocking "$waiting"
 sleep 1 # and a second later still waits
 check "stopped: a second start waits for the first copy's answer" kill -0 "$waiting"
@@ -115,7 +115,7 @@ rm -rf "$WORK/removed/orvanta"
 check "removed: the first copy makes the folder again at once" wait_until 5 test -e "$DATA/orvanta.lock"
 XDG_DATA_HOME="$WORK/removed" "$APP" >"$WORK/second.out" 2>&1 &
 again=$!
-PIDS+=("$again")
+remember "$again"
 timeout 10 tail --pid="$again" -f /dev/null
 check "removed: the first copy shows its window" wait_until 10 visible
 check "removed: one copy" one_icon

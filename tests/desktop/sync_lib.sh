@@ -519,7 +519,7 @@ EOF
         HOME="$SYNC/home-$m" STNODEFAULTFOLDER=1 STNOUPGRADE=1 STMONITORED=1 \
             syncthing serve --home="$SYNC/home-$m" --no-browser --no-restart --no-upgrade \
             --audit --auditfile="$SYNC/audit-$m.log" >"$SYNC/syncthing-$m.log" 2>&1 &
-        PIDS+=($!)
+        remember $!
     done
     for m in A B; do
         wait_until 30 sync_tool api-ready "$m" ||

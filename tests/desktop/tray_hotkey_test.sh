@@ -90,7 +90,7 @@ end_with TERM "$APP_PID"
 # and the variants already grabbed are given back.
 "$PROBE" grab numlock >"$WORK/grab.out" &
 GRAB=$!
-PIDS+=("$GRAB")
+remember "$GRAB"
 wait_until 10 grep -q . "$WORK/grab.out"
 start_app taken '[Main]\r\nDisplayFormOnLoad=1\r\n'
 check "a taken combination gives a box at start-up" wait_until 20 box_shown
@@ -105,7 +105,7 @@ caught_up "$(main_window)" || fail "the program did not read the press"
 sleep 1 # time for a hide that the press might have caused to reach the X server
 check "no grab is left behind: the press does not reach Orvanta" visible
 "$PROBE" grab all >"$WORK/grab2.out" &
-PIDS+=($!)
+remember $!
 check "nobody holds any variant now" wait_until 10 grep -qx grabbed "$WORK/grab2.out"
 kill -TERM "${PIDS[-1]}"
 end_with TERM "$APP_PID"
@@ -113,7 +113,7 @@ end_with TERM "$APP_PID"
 start_app disabled '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=1\r\n'
 wait_until 20 visible
 "$PROBE" grab all >"$WORK/grab3.out" &
-PIDS+=($!)
+remember $!
 check "with the hotkey disabled nothing is grabbed" wait_until 10 grep -qx grabbed "$WORK/grab3.out"
 kill -TERM "${PIDS[-1]}"
 end_with TERM "$APP_PID"

@@ -71,7 +71,7 @@ launch() {
     local -n on="ON_$m"
     "${on[@]}" "$APP" >>"$WORK/$m.out" 2>>"$WORK/$m.err" &
     APP_PID[$m]=$!
-    PIDS+=($!)
+    remember $!
     if wait_until 20 handles_sigterm "${APP_PID[$m]}" && wait_until 20 copy_answers "$m"; then
         ok "$m: Orvanta runs and takes commands"
     else

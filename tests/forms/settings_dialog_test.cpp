@@ -314,7 +314,9 @@ TEST_P(IdleSetting, ShowsAndKeepsTheChoice) {
     EXPECT_EQ(ticked, c.tickedOnOpening);
     EXPECT_EQ(usable, c.usableOnOpening);
     EXPECT_EQ(reasonShown, !c.usableOnOpening);
-    if (!c.usableOnOpening) EXPECT_EQ(reason, "No source of idle time answers on this desktop.");
+    if (!c.usableOnOpening) {
+        EXPECT_EQ(reason, "No source of idle time answers on this desktop.");
+    }
     EXPECT_EQ(minutes, c.minutesOnOpening);
     EXPECT_EQ(w.settings().idleEnable, c.enableAfter);
     EXPECT_EQ(w.settings().idleMinutes, c.minutesAfter);

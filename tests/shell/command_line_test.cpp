@@ -211,8 +211,9 @@ TEST(CommandLine, ArgumentsKeepTheirBytes) {
         const QString text = argumentText(c.bytes);
         EXPECT_EQ(argumentBytes(text), c.bytes);
         EXPECT_EQ(isText(text), c.text);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(text, QString::fromUtf8(c.bytes.data(), static_cast<qsizetype>(c.bytes.size())));
+        }
     }
     // Every pair of bytes, and random strings of bytes.
     for (int first = 0; first < 256; ++first)
