@@ -10,7 +10,9 @@
 #include "model/settings.h"
 #include "model/shared_table.h"
 #include "shell/SHFolder.h"
-#include "shell/single_instance.h"
+#include "shell/hand_over.h"
+#include "shell/instance_lock.h"
+#include "shell/instance_server.h"
 
 #include <QObject>
 
