@@ -183,10 +183,6 @@ std::function<void()> HistoryWindow::guarded(void (HistoryWindow::*handler)()) {
     return [this, handler] { showingErrors(boxes_, [this, handler] { (this->*handler)(); }); };
 }
 
-const std::vector<Session>& HistoryWindow::sessionsShown() const {
-    return sessionTable_->sessions();
-}
-
 void HistoryWindow::refresh() {
     periodChanged();
 }

@@ -61,9 +61,8 @@ public:
     void ExportBtnClick();
     void CopyBtnClick(); // the table of the current page
 
-    // The period shown, and the sessions that belong to it.
+    // The period shown.
     const Period& period() const { return period_; }
-    const std::vector<Session>& sessionsShown() const;
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
-#include <unordered_map>
 
 namespace orvanta {
 
