@@ -77,7 +77,9 @@ public:
     // The one way out: allows the close, closes any open box or dialog as cancelled and ends the event
     // loop, after which the caller runs FormDestroy.
     void endProgram(EndRequest request);
-    // The way out was taken: the close is allowed, and nothing new is begun.
+    // The way out was taken: the close is allowed, and nothing new is begun. canExit() is the window's
+    // own name for it, which its handlers ask; ending() is the same, for those outside the window (the
+    // commands from outside, the program's event loop).
     bool canExit() const { return phase_ != Phase::Running; }
     bool ending() const { return canExit(); }
     void Exit1Click() { endProgram(EndRequest::Exit); }

@@ -1,16 +1,18 @@
 #include "forms/history_window.h"
 
+#include "forms/export_file_name.h"
+#include "forms/history_size.h"
+#include "forms/history_texts.h"
 #include "forms/message_boxes.h"
 #include "forms/session_dialog.h"
+#include "forms/session_table.h"
+#include "forms/share_bar.h"
+#include "forms/total_table.h"
 #include "model/errors.h"
-#include "model/file_kit.h"
 #include "model/history_export.h"
-#include "model/int_conversion.h"
-#include "model/profile.h"
 #include "model/safe_save.h"
 #include "model/title_text.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -26,10 +28,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -41,172 +41,13 @@ namespace orvanta {
 
 namespace {
 
-constexpr int defaultWidth = 720, defaultHeight = 480;
-constexpr int screenMargin = 40;      // around a window of the default size, on every side
-constexpr int barRole = Qt::UserRole; // a bar's length, as a share of the period's total from 0 to 1
 // How long the journal files stay still before a change to them is read: a sync tool writes in pieces.
 constexpr int journalSettleMs = 200;
-
-// The moment's local date and time by the offset stored with it.
-QDateTime localOf(const Instant& moment) {
-    return QDateTime::fromSecsSinceEpoch(moment.utc + moment.offset, Qt::UTC);
-}
-
-QString title(const std::string& bytes) {
-    return QString::fromStdString(titleForDisplay(bytes));
-}
-
-QString decimal(const QLocale& locale, std::int64_t hundredths) {
-    return locale.toString(static_cast<double>(hundredths) / 100, 'f', 2);
-}
 
 QDate today(const Clock& clock) {
     const LocalDateTime now = clock.now();
     return {now.year, now.month, now.day};
 }
-
-} // namespace
-
-// The sessions of the period, one a row.
-class SessionTable : public QAbstractTableModel {
-public:
-    enum Column { Date, Start, End, Duration, Project, Note, Columns };
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void show(std::vector<Session> sessions, const QLocale& locale) {
-        beginResetModel();
-        sessions_ = std::move(sessions);
-        locale_ = locale;
-        endResetModel();
-    }
-    const std::vector<Session>& sessions() const { return sessions_; }
-
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(sessions_.size());
-    }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : Columns; }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        static const char* const names[Columns] = {"Date", "Start", "End", "Duration", "Project", "Note"};
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= Columns)
-            return {};
-        return QString::fromLatin1(names[section]);
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid()) return {};
-        const Session& s = sessions_.at(static_cast<std::size_t>(index.row()));
-        if (role == Qt::TextAlignmentRole && index.column() == Duration)
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        if (role != Qt::DisplayRole) return {};
-        const QDateTime start = localOf(s.start);
-        switch (index.column()) {
-        case Date:
-            return locale_.toString(start.date(), QLocale::ShortFormat);
-        case Start:
-            return locale_.toString(start.time(), QLocale::ShortFormat);
-        case End: {
-            if (!s.end) return QStringLiteral("running");
-            const QDateTime end = localOf(*s.end);
-            const QString time = locale_.toString(end.time(), QLocale::ShortFormat);
-            if (end.date() == start.date()) return time;
-            return locale_.toString(end.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
-        }
-        case Duration:
-            return QString::fromStdString(hoursMinutesSeconds(s.seconds));
-        case Project:
-            return title(s.title);
-        case Note: {
-            QStringList notes;
-            if (s.cut) notes << QStringLiteral("cut off");
-            if (s.mended) notes << QStringLiteral("mended");
-            return notes.join(QStringLiteral(", "));
-        }
-        }
-        return {};
-    }
-
-private:
-    std::vector<Session> sessions_;
-    QLocale locale_;
-};
-
-// The period's seconds per project, most first, each with its share of the period's total.
-class TotalTable : public QAbstractTableModel {
-public:
-    enum Column { Project, Hours, DecimalHours, Share, Bar, Columns };
-    struct Total {
-        std::string title; // bytes
-        std::int64_t seconds = 0;
-    };
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void show(std::vector<Total> totals, std::int64_t sum, const QLocale& locale) {
-        beginResetModel();
-        totals_ = std::move(totals);
-        sum_ = sum;
-        locale_ = locale;
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(totals_.size());
-    }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : Columns; }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        // The bar's column has no name: it is no text and the copy leaves it out.
-        static const char* const names[Columns] = {"Project", "Hours", "Decimal hours", "Share", ""};
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= Columns)
-            return {};
-        return QString::fromLatin1(names[section]);
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid()) return {};
-        const Total& t = totals_.at(static_cast<std::size_t>(index.row()));
-        const double share = sum_ > 0 ? static_cast<double>(t.seconds) / static_cast<double>(sum_) : 0.0;
-        if (role == barRole) return share;
-        if (role == Qt::TextAlignmentRole && index.column() != Project)
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        if (role != Qt::DisplayRole) return {};
-        switch (index.column()) {
-        case Project:
-            return title(t.title);
-        case Hours:
-            return QString::fromStdString(hoursMinutes(t.seconds));
-        case DecimalHours:
-            return decimal(locale_, hundredthsOfHours(t.seconds));
-        case Share:
-            return locale_.toString(share * 100, 'f', 1) + locale_.percent();
-        }
-        return {};
-    }
-
-private:
-    std::vector<Total> totals_;
-    std::int64_t sum_ = 0;
-    QLocale locale_;
-};
-
-namespace {
-
-// A bar as long as the row's share of the column's width, in the highlight colour.
-class ShareBar : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        const double share = std::clamp(index.data(barRole).toDouble(), 0.0, 1.0);
-        QRect bar = option.rect.adjusted(2, 3, -2, -3);
-        bar.setWidth(static_cast<int>(bar.width() * share));
-        if (bar.width() <= 0) return;
-        const bool selected = option.state & QStyle::State_Selected;
-        painter->fillRect(bar,
-                          option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
-    }
-};
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QPushButton(text, parent);
@@ -237,47 +78,7 @@ QAction* menuItem(QTableView* view, QPushButton* twin) {
     return action;
 }
 
-std::string profileText(const std::string& path) {
-    std::string text;
-    const FileDescriptor file = openForReading(path);
-    if (file.get() >= 0) readToEnd(file.get(), [&](std::string_view piece) { text += piece; });
-    return text;
-}
-
-// A length kept in the [History] section; 0 when it is missing or no integer.
-int storedLength(const Profile& stored, const char* key) {
-    const std::optional<std::string> text = stored.readString("History", key);
-    return text ? parseInt(*text).value_or(0) : 0;
-}
-
-// The size kept in `sizeFile`; none when the file is missing or unreadable, or a length is missing or
-// not positive.
-std::optional<QSize> keptSize(const std::string& sizeFile) {
-    try {
-        const Profile stored(profileText(sizeFile));
-        const int width = storedLength(stored, "Width"), height = storedLength(stored, "Height");
-        if (width > 0 && height > 0) return QSize(width, height);
-    } catch (const std::exception&) {
-        // A file that cannot be read is as good as none.
-    }
-    return std::nullopt;
-}
-
-// Whether the last part of `path` has a suffix: a dot after its leading dots, so ".notes" has none and
-// "notes." has one, if empty. A folder's dots do not count.
-bool hasSuffix(const QString& path) {
-    QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    while (name.startsWith(QLatin1Char('.'))) name = name.mid(1);
-    return name.contains(QLatin1Char('.'));
-}
-
 } // namespace
-
-QSize firstHistorySize(const std::optional<QSize>& kept, const QSize& available) {
-    if (kept) return kept->boundedTo(available);
-    const QSize room = available.shrunkBy({screenMargin, screenMargin, screenMargin, screenMargin});
-    return QSize(defaultWidth, defaultHeight).boundedTo(room.expandedTo({1, 1}));
-}
 
 HistoryWindow::HistoryWindow(History& history, MessageBoxes& boxes, std::string sizeFile, QWidget* parent)
     : QWidget(parent, Qt::Window), history_(history), boxes_(boxes), sizeFile_(std::move(sizeFile)) {
@@ -380,10 +181,6 @@ HistoryWindow::~HistoryWindow() {
 
 std::function<void()> HistoryWindow::guarded(void (HistoryWindow::*handler)()) {
     return [this, handler] { showingErrors(boxes_, [this, handler] { (this->*handler)(); }); };
-}
-
-const std::vector<Session>& HistoryWindow::sessionsShown() const {
-    return sessionTable_->sessions();
 }
 
 void HistoryWindow::refresh() {
@@ -496,7 +293,7 @@ void HistoryWindow::showPeriod() {
 
     QString status =
         QStringLiteral("Total: %1 (%2 hours)")
-            .arg(QString::fromStdString(hoursMinutes(sum)), decimal(locale(), hundredthsOfHours(sum)));
+            .arg(QString::fromStdString(hoursMinutes(sum)), decimalText(locale(), hundredthsOfHours(sum)));
     const std::size_t skipped = history_.skipped().size();
     if (skipped == 1)
         status += QStringLiteral("\n1 damaged line in the journal was skipped.");
@@ -548,7 +345,7 @@ void HistoryWindow::DeleteBtnClick() {
     const QDateTime start = localOf(chosen.start);
     const QString question =
         QStringLiteral("Delete the session of \"%1\" that started %2 at %3?")
-            .arg(title(chosen.title), locale().toString(start.date(), QLocale::ShortFormat),
+            .arg(titleText(chosen.title), locale().toString(start.date(), QLocale::ShortFormat),
                  locale().toString(start.time(), QLocale::ShortFormat));
     // The question is the first step of the change: nothing else changes the table while it is open.
     std::string refusal;
@@ -564,12 +361,10 @@ void HistoryWindow::DeleteBtnClick() {
 }
 
 void HistoryWindow::ExportBtnClick() {
-    const QString suggested = QDir::homePath() + QStringLiteral("/orvanta-history-") +
-                              today(history_.clock()).toString(Qt::ISODate) + QStringLiteral(".csv");
-    QString path = askExportFile(this, suggested);
+    QString path = askExportFile(this, suggestedExportFile(today(history_.clock())));
     if (path.isEmpty()) return;
-    if (!hasSuffix(path)) {
-        path += QStringLiteral(".csv");
+    if (const QString named = exportFileOf(path); named != path) {
+        path = named;
         // The save dialog asked about replacing the name as typed, not this one.
         const QFileInfo file(path);
         if ((file.exists() || file.isSymLink()) &&
@@ -638,22 +433,14 @@ void HistoryWindow::restoreSize() {
     // The window is placed on the screen under the mouse pointer, where the user asked for it.
     const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = this->screen();
-    const std::optional<QSize> kept = keptSize(sizeFile_);
+    const std::optional<QSize> kept = keptHistorySize(sizeFile_);
     const QSize size = screen ? firstHistorySize(kept, screen->availableGeometry().size())
-                              : kept.value_or(QSize(defaultWidth, defaultHeight));
+                              : kept.value_or(defaultHistorySize);
     resize(size.expandedTo(minimumSizeHint()));
 }
 
 void HistoryWindow::storeSize() const {
-    const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
-    try {
-        Profile profile(profileText(sizeFile_));
-        profile.writeString("History", "Width", std::to_string(size.width()));
-        profile.writeString("History", "Height", std::to_string(size.height()));
-        saveFileSafely(sizeFile_, [&profile](TextWriter& out) { out.put(profile.text()); });
-    } catch (const std::exception&) {
-        // The size is a convenience: when it cannot be kept, the window opens at the size kept before.
-    }
+    keepHistorySize(sizeFile_, isMaximized() || isFullScreen() ? normalGeometry().size() : this->size());
 }
 
 } // namespace orvanta

@@ -7,14 +7,12 @@
 #include "forms/session_dialog.h"
 #include "model/history.h"
 
-#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +31,6 @@ namespace orvanta {
 class MessageBoxes;
 class SessionTable;
 class TotalTable;
-
-// The history window's first size on a screen whose available geometry is `available` in size: the size
-// kept from the last run, no larger than the screen, or without one the default size, which leaves a
-// margin on every side for the window's frame and the desktop around it.
-QSize firstHistorySize(const std::optional<QSize>& kept, const QSize& available);
 
 class HistoryWindow : public QWidget {
     Q_OBJECT
@@ -68,9 +61,8 @@ public:
     void ExportBtnClick();
     void CopyBtnClick(); // the table of the current page
 
-    // The period shown, and the sessions that belong to it.
+    // The period shown.
     const Period& period() const { return period_; }
-    const std::vector<Session>& sessionsShown() const;
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -2,7 +2,9 @@
 
 #include "model/file_kit.h"
 #include "shell/command_values.h"
-#include "shell/single_instance.h"
+#include "shell/instance_requests.h"
+#include "shell/runtime_folder.h"
+#include "shell/user_socket.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

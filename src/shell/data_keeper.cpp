@@ -222,7 +222,7 @@ void DataKeeper::saveTable(Projects& projects, const std::optional<RecordOverrid
 }
 
 void DataKeeper::minuteDue(Projects& projects, const std::optional<RecordOverride>& running) {
-    if (!shared_ || !running || !shared_->otherRunning(150)) return saveChanges(projects, running);
+    if (!shared_ || !running || !shared_->otherRunning(150)) return tableChanged(projects, running);
     try {
         ensureFolder();
         shared_->save(projects, &*running, running->session);
@@ -258,7 +258,7 @@ bool DataKeeper::foldLedgers(Projects& projects, const std::optional<RecordOverr
         if (moved)
             for (std::size_t row = 0; row < projects.size(); ++row)
                 if (projects[row].key == runningKey) moved->index = row;
-        saveChanges(projects, moved);
+        tableChanged(projects, moved);
     }
     return true;
 }
@@ -289,7 +289,7 @@ void DataKeeper::keepSyncCopies() {
     }
 }
 
-void DataKeeper::saveChanges(Projects& projects, const std::optional<RecordOverride>& running) {
+void DataKeeper::tableChanged(Projects& projects, const std::optional<RecordOverride>& running) {
     if (!dataFile_) return;
     owed_ = true;
     try {

@@ -10,7 +10,9 @@
 #include "model/settings.h"
 #include "model/shared_table.h"
 #include "shell/SHFolder.h"
-#include "shell/single_instance.h"
+#include "shell/hand_over.h"
+#include "shell/instance_lock.h"
+#include "shell/instance_server.h"
 
 #include <QObject>
 
@@ -70,11 +72,10 @@ public:
     // would leave it, or none) in place of its row. A failed save is told once per cause and owed until a
     // save goes through.
     // New projects get their names in the ledgers (keys) as they are saved.
-    void tableChanged(Projects& projects, const std::optional<RecordOverride>& running) {
-        saveChanges(projects, running);
-    }
-    // While another machine logs too, the minute save writes this machine's ledger alone: ov.data, which
-    // both write, waits for the next change, so that the sync tool meets fewer versions of it.
+    void tableChanged(Projects& projects, const std::optional<RecordOverride>& running);
+    // The minute save: as tableChanged, but while a session runs here and another machine logs too, it
+    // writes this machine's ledger alone: ov.data, which both write, waits for the next change, so that
+    // the sync tool meets fewer versions of it.
     void minuteDue(Projects& projects, const std::optional<RecordOverride>& running);
     bool saveOwed() const { return owed_; }
 
@@ -117,7 +118,6 @@ signals:
     void ledgersChanged();
 
 private:
-    void saveChanges(Projects& projects, const std::optional<RecordOverride>& running);
     void saveTable(Projects& projects, const std::optional<RecordOverride>& running);
     // A sync tool's copies of ov.data and ovconf that it kept when two machines changed one: each is
     // kept under the side-file pattern and taken out of the way; one that no ledger explains is told.

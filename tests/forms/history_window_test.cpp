@@ -3,6 +3,7 @@
 
 #include "forms/forms_test_support.h"
 #include "forms/history_period.h"
+#include "forms/history_size.h"
 #include "forms/history_window.h"
 #include "forms/session_dialog.h"
 #include "model/history.h"

@@ -116,22 +116,40 @@ TEST_F(RemoteCommandsTest, StatusIsAnnouncedOncePerChange) {
     std::vector<ProgramStatus> announced;
     QObject::connect(&c, &RemoteCommands::statusChanged,
                      [&](const ProgramStatus& status) { announced.push_back(status); });
+    // Seconds pass, each with the clock's tick: a second passing is no change.
+    const auto seconds = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(1000);
+            window->Timer1Timer();
+        }
+    };
     c.start("Client");
     ASSERT_EQ(announced.size(), 1);
     EXPECT_EQ(announced[0], (ProgramStatus{true, "Client", 0, 1800, 3600}));
+    seconds(5);
+    EXPECT_EQ(announced.size(), 1);
     c.start("Client"); // runs already
     EXPECT_EQ(announced.size(), 1);
     c.start("Design"); // a switch
     EXPECT_EQ(announced.size(), 2);
-    c.stop();
+    seconds(61);
+    EXPECT_EQ(announced.size(), 2);
+    window->minuteSaveTimer(); // a minute of the session is a change
+    ASSERT_EQ(announced.size(), 3);
+    EXPECT_EQ(announced[2], (ProgramStatus{true, "Design", 61, 61, 0}));
+    seconds(5);
     EXPECT_EQ(announced.size(), 3);
-    EXPECT_EQ(announced[2], ProgramStatus{});
+    c.stop();
+    EXPECT_EQ(announced.size(), 4);
+    EXPECT_EQ(announced[3], ProgramStatus{});
+    seconds(5); // nothing runs
     c.stop();
     c.toggle(); // starts Design, selected by the start
+    seconds(5);
     c.toggle();
-    EXPECT_EQ(announced.size(), 5);
+    EXPECT_EQ(announced.size(), 6);
     c.stop();
-    EXPECT_EQ(announced.size(), 5);
+    EXPECT_EQ(announced.size(), 6);
 }
 
 // Another machine's journal that cannot be read is named, beside what the others hold.
