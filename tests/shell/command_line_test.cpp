@@ -211,8 +211,9 @@ TEST(CommandLine, ArgumentsKeepTheirBytes) {
         const QString text = argumentText(c.bytes);
         EXPECT_EQ(argumentBytes(text), c.bytes);
         EXPECT_EQ(isText(text), c.text);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(text, QString::fromUtf8(c.bytes.data(), static_cast<qsizetype>(c.bytes.size())));
+        }
     }
     // Every pair of bytes, and random strings of bytes.
     for (int first = 0; first < 256; ++first)
@@ -234,11 +235,11 @@ TEST(CommandLine, ArgumentsKeepTheirBytes) {
 TEST(CommandLine, OnlyCommandsThatChangeSomethingNeedARunningCopy) {
     for (const Verb verb :
          {Verb::Start, Verb::Stop, Verb::Toggle, Verb::Add, Verb::Show, Verb::Hide, Verb::ToggleWindow})
-        EXPECT_TRUE(changesSomething(verb)) << verbName(verb).toStdString();
+        EXPECT_TRUE(acceptsLaunch(verb)) << verbName(verb).toStdString();
     // quit has no --launch: it needs a running copy, but it never starts one
     for (const Verb verb : {Verb::None, Verb::Help, Verb::Version, Verb::Quit, Verb::Status, Verb::Projects,
                             Verb::Report, Verb::Log})
-        EXPECT_FALSE(changesSomething(verb)) << verbName(verb).toStdString();
+        EXPECT_FALSE(acceptsLaunch(verb)) << verbName(verb).toStdString();
     EXPECT_EQ(verbName(Verb::ToggleWindow), "toggle-window");
     EXPECT_EQ(verbName(Verb::None), "orvanta");
 }
