@@ -203,13 +203,13 @@ const CommandInfo* commandInfo(Verb verb) {
     return nullptr;
 }
 
-const CommandInfo* commandNamed(QStringView name) {
+const CommandInfo* commandNamed(const QString& name) {
     for (const CommandInfo& command : table)
         if (name == QLatin1String(command.name)) return &command;
     return nullptr;
 }
 
-const CommandInfo* commandOfMethod(QStringView method) {
+const CommandInfo* commandOfMethod(const QString& method) {
     for (const CommandInfo& command : table)
         if (method == methodName(QLatin1String(command.name))) return &command;
     return nullptr;

@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 #include <array>
 #include <span>
@@ -82,8 +81,8 @@ struct CommandInfo {
 std::span<const CommandInfo> commandTable();
 // The row of a command; nullptr for None, Help, Version, and for a name or method no command has.
 const CommandInfo* commandInfo(Verb verb);
-const CommandInfo* commandNamed(QStringView name);
-const CommandInfo* commandOfMethod(QStringView method);
+const CommandInfo* commandNamed(const QString& name);
+const CommandInfo* commandOfMethod(const QString& method);
 
 // The D-Bus method of a command named as on the command line: "toggle-window" is "ToggleWindow".
 QString methodName(const QString& name);
