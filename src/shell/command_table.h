@@ -51,7 +51,8 @@ struct Option {
 enum class Parameter { None, Title, Estimate, From, To, By };
 const char* parameterName(Parameter parameter); // "title"
 
-// What a command answers: nothing, or one of the results, in the order of Answer.
+// What a command answers: nothing, or one of the results. Answer names them in the order that
+// CommandResult holds them.
 using CommandResult = std::variant<std::monostate, ProgramStatus, ProjectListing, ReportResult, LogResult>;
 enum class Answer { Nothing, Status, Projects, Report, Log };
 

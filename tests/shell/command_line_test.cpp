@@ -232,7 +232,7 @@ TEST(CommandLine, ArgumentsKeepTheirBytes) {
     EXPECT_FALSE(isText(QString(QChar(0xD800))));
 }
 
-TEST(CommandLine, OnlyCommandsThatChangeSomethingNeedARunningCopy) {
+TEST(CommandLine, CommandsThatNeedARunningCopyTakeLaunchButQuit) {
     for (const Verb verb :
          {Verb::Start, Verb::Stop, Verb::Toggle, Verb::Add, Verb::Show, Verb::Hide, Verb::ToggleWindow})
         EXPECT_TRUE(acceptsLaunch(verb)) << verbName(verb).toStdString();
