@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <variant>
 
 namespace orvanta {
 
@@ -55,22 +56,6 @@ std::string statusLine(const ProgramStatus& status, const QString& format) {
     return statusText(status);
 }
 
-// The arguments of a command as the commands take them (see carryOut).
-QStringList callArguments(const CommandLine& line) {
-    switch (line.verb) {
-    case Verb::Start:
-        return {line.arguments.value(0)};
-    case Verb::Add:
-        return {line.arguments.value(0), line.arguments.value(1)};
-    case Verb::Report:
-        return {line.days.from, line.days.to, line.by};
-    case Verb::Log:
-        return {line.days.from, line.days.to};
-    default:
-        return {};
-    }
-}
-
 std::string printed(const CommandLine& line, const ProjectListing& list) {
     return line.format == QLatin1String("json") ? projectsJson(list.projects, list.runningRow)
                                                 : projectsText(list.projects, list.runningRow);
@@ -93,38 +78,19 @@ std::string printed(const CommandLine& line, const LogResult& log, std::vector<s
     return logText(log.sessions, log.period, log.now);
 }
 
-// What a read command prints, from what the running copy answered.
-// The journal files that could not be read go to `unreadable`.
-std::string printed(const CommandLine& line, const QVariant& value, std::vector<std::string>& unreadable) {
-    switch (line.verb) {
-    case Verb::Status:
-        return statusLine(statusOf(value.toMap()), line.format);
-    case Verb::Projects:
-        return printed(line, projectListingOf(value.toList()));
-    case Verb::Report:
-        return printed(line, reportOf(value.toMap()), unreadable);
-    case Verb::Log:
-        return printed(line, logOf(value.toMap()), unreadable);
-    default:
-        return "";
-    }
-}
-
-// What a command prints when no copy runs: the read commands read the files, the others are refused.
-std::string printedAtRest(const CommandLine& line, Commands& files, std::vector<std::string>& unreadable) {
-    switch (line.verb) {
-    case Verb::Status:
-        return statusLine(files.status(), line.format);
-    case Verb::Projects:
-        return printed(line, files.projects());
-    case Verb::Report:
-        return printed(line, files.report(line.days, line.by), unreadable);
-    case Verb::Log:
-        return printed(line, files.log(line.days), unreadable);
-    default:
-        carryOut(files, verbName(line.verb), callArguments(line)); // refused: nothing runs
-    }
-    return "";
+// What a command prints of its result; the journal files that could not be read go to `unreadable`.
+std::string printed(const CommandLine& line, const CommandResult& result,
+                    std::vector<std::string>& unreadable) {
+    struct Printed {
+        const CommandLine& line;
+        std::vector<std::string>& unreadable;
+        std::string operator()(std::monostate) const { return ""; }
+        std::string operator()(const ProgramStatus& status) const { return statusLine(status, line.format); }
+        std::string operator()(const ProjectListing& list) const { return printed(line, list); }
+        std::string operator()(const ReportResult& report) const { return printed(line, report, unreadable); }
+        std::string operator()(const LogResult& log) const { return printed(line, log, unreadable); }
+    };
+    return std::visit(Printed{line, unreadable}, result);
 }
 
 // The program started by --launch, watched until the command is carried out: when it ends meanwhile, the
@@ -253,11 +219,12 @@ int listening(Launch& launched, const std::string& folder) {
 
 // Carries out the command on `copy`, asking again while the copy is still starting. A program that this
 // command launched and that ends meanwhile is said to have ended.
-QVariant callWhenReady(RunningCopy& copy, const CommandLine& line, Launch* launched) {
+QVariant callWhenReady(RunningCopy& copy, const CommandInfo& command, const CommandLine& line,
+                       Launch* launched) {
     const auto deadline = std::chrono::steady_clock::now() + startingWait;
     for (;;) {
         try {
-            return copy.call(verbName(line.verb), callArguments(line));
+            return copy.call(QLatin1String(command.name), callArguments(line));
         } catch (const NoAnswer&) {
             // A program this command launched may read no command while it loads a large table.
             if (!launched) throw;
@@ -314,6 +281,7 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
         print("orvanta " ORVANTA_VERSION "\n");
         return 0;
     }
+    const CommandInfo& command = *commandInfo(line.verb);
     const std::string home = getSpecialFolder();
     if (home.empty()) return fail("no data folder can be found (HOME is not set)", 1);
     const std::string folder = dataFolderPath(home);
@@ -321,13 +289,12 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
         int pid = runningCopyPid(folder);
         if (line.follow) return follow(line, folder, pid, argc, argv);
         std::optional<Launch> launched;
-        if (pid == 0 && changesSomething(line.verb) && line.launch)
-            pid = listening(launched.emplace(), folder);
+        if (pid == 0 && acceptsLaunch(line.verb) && line.launch) pid = listening(launched.emplace(), folder);
         if (pid == 0) {
             SystemClock clock;
             FilesAtRest files(folder, clock);
             std::vector<std::string> unreadable;
-            print(printedAtRest(line, files, unreadable));
+            print(printed(line, performAtRest(files, command, callArguments(line)), unreadable));
             return afterReading(unreadable);
         }
         QCoreApplication app(argc, argv);
@@ -338,7 +305,8 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
         const std::unique_ptr<RunningCopy> copy =
             text && sessionBusExpected() && busOwnerPid() == pid ? busCopy() : socketCopy(folder);
         std::vector<std::string> unreadable;
-        print(printed(line, callWhenReady(*copy, line, launched ? &*launched : nullptr), unreadable));
+        const QVariant answer = callWhenReady(*copy, command, line, launched ? &*launched : nullptr);
+        print(printed(line, resultOf(command.answer, answer), unreadable));
         return afterReading(unreadable);
     } catch (const CommandError& e) {
         const int code = e.failure() == CommandFailure::NotReady ? 1 : static_cast<int>(e.failure());

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QTimer>
 
+#include <tuple>
+
 namespace orvanta {
 
 RemoteCommands::RemoteCommands(TMainOVForm& window) : QObject(&window), window_(window) {

@@ -1,6 +1,7 @@
 #include "shell/command_client.h"
 
 #include "model/file_kit.h"
+#include "shell/command_table.h"
 #include "shell/command_values.h"
 #include "shell/instance_requests.h"
 #include "shell/runtime_folder.h"
@@ -295,8 +296,8 @@ public:
 std::chrono::milliseconds answerLimit(const QString& verb) {
     // Measured on a slow machine: a log of ten years of the journal (110,000 sessions) is made in 2 s, the
     // projects of a table of a million in 10 s; a status in a few milliseconds.
-    if (verb == QLatin1String("projects") || verb == QLatin1String("report") || verb == QLatin1String("log"))
-        return std::chrono::seconds(30);
+    const CommandInfo* command = commandNamed(verb);
+    if (command && command->longAnswer) return std::chrono::seconds(30);
     return takeLimit;
 }
 

@@ -32,7 +32,8 @@ bool isNoReply(const QString& errorName);
 // command then says that Orvanta gave no answer (NoAnswer).
 inline constexpr std::chrono::seconds takeLimit{5};
 // How long a command (by its name on the command line) waits for the whole answer: as long as for the
-// taking, but for the projects, a report and a log, which grow with the table and the journal (30 s).
+// taking, but for those whose answers grow with the table and the journal (CommandInfo::longAnswer:
+// projects, report and log), 30 s.
 std::chrono::milliseconds answerLimit(const QString& verb);
 
 // The copy did not take a command, or gave no answer, in time: it is stopped, hung or busy (Failed).

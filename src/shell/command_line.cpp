@@ -10,83 +10,57 @@ namespace orvanta {
 
 namespace {
 
-enum Option : unsigned {
-    Format = 1,
-    Follow = 2,
-    Launch = 4,
-    From = 8,
-    To = 16,
-    By = 32,
-};
-
-struct VerbInfo {
-    Verb verb;
-    const char* name;
-    const char* synopsis; // what follows the command's name
-    const char* brief;    // for the list of commands
-    const char* summary;
-    unsigned options;
-    int minArguments;
-    int maxArguments;
-    const char* formats; // the --format values, separated by '|'
-};
-
-constexpr std::array verbs{
-    VerbInfo{Verb::Start, "start", "[TITLE] [--launch]", "Starts a session on a project.",
-             "Starts logging time on the first project titled TITLE, or on the selected project when no\n"
-             "TITLE is given. A session running on another project is stopped and booked first.",
-             Launch, 0, 1, ""},
-    VerbInfo{Verb::Stop, "stop", "[--launch]", "Stops the running session.",
-             "Stops the running session and books its time.", Launch, 0, 0, ""},
-    VerbInfo{Verb::Toggle, "toggle", "[--launch]", "Stops the running session, or starts one.",
-             "Stops the running session, or starts one on the selected project.", Launch, 0, 0, ""},
-    VerbInfo{Verb::Add, "add", "TITLE [ESTIMATE] [--launch]", "Adds a project.",
-             "Adds a project at the end of the list and selects it. ESTIMATE is hh:mm or minutes, as in\n"
-             "the new-project dialog.",
-             Launch, 1, 2, ""},
-    VerbInfo{Verb::Show, "show", "[--launch]", "Shows the window.", "Shows the window in front.", Launch, 0,
-             0, ""},
-    VerbInfo{Verb::Hide, "hide", "[--launch]", "Puts the window away.", "Puts the window away.", Launch, 0, 0,
-             ""},
-    VerbInfo{Verb::ToggleWindow, "toggle-window", "[--launch]",
-             "Shows or puts away the window, as the hotkey does.",
-             "Does what the global hotkey does: puts the window away when it is the active window,\n"
-             "otherwise shows it in front.",
-             Launch, 0, 0, ""},
-    VerbInfo{Verb::Quit, "quit", "", "Ends Orvanta.",
-             "Ends Orvanta as the tray menu's Exit does: a running session is booked and the files are\n"
-             "written.",
-             0, 0, 0, ""},
-    VerbInfo{Verb::Status, "status", "[--format text|json|waybar] [--follow]", "Prints what is running.",
-             "Prints the running project, the seconds of its session so far and the share of its\n"
-             "estimate used, or that nothing is running. With --follow, prints one more line at every\n"
-             "change (a start, a stop, a switch, each minute of a session, the end of Orvanta) until it\n"
-             "is ended.",
-             Format | Follow, 0, 0, "text|json|waybar"},
-    VerbInfo{Verb::Projects, "projects", "[--format text|json]", "Prints the projects.",
-             "Prints the projects with their time used, estimate and sessions.", Format, 0, 0, "text|json"},
-    VerbInfo{Verb::Report, "report",
-             "[--from DATE] [--to DATE] [--by project|day|week|month] [--format text|csv|json]",
-             "Prints the hours per project.",
-             "Prints the hours logged on each project in the days from --from to --to (both included;\n"
-             "today when neither is given), in all or per day, week or month.",
-             Format | From | To | By, 0, 0, "text|csv|json"},
-    VerbInfo{Verb::Log, "log", "[--from DATE] [--to DATE] [--format text|csv|json]", "Prints the sessions.",
-             "Prints the sessions of the days from --from to --to (both included; today when neither is\n"
-             "given).",
-             Format | From | To, 0, 0, "text|csv|json"},
-};
-
-const VerbInfo* infoOf(Verb verb) {
-    for (const VerbInfo& info : verbs)
-        if (info.verb == verb) return &info;
-    return nullptr;
+// `text` in lines of at most 100 characters, broken at blanks, each ended by a line end.
+QString wrapped(const QString& text) {
+    constexpr qsizetype width = 100;
+    QString lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '))) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return lines + line + QLatin1Char('\n');
 }
 
-const VerbInfo* infoNamed(const QString& name) {
-    for (const VerbInfo& info : verbs)
-        if (name == QLatin1String(info.name)) return &info;
-    return nullptr;
+// The values --by takes.
+const QStringList& periods() {
+    static const QStringList names{QStringLiteral("project"), QStringLiteral("day"), QStringLiteral("week"),
+                                   QStringLiteral("month")};
+    return names;
+}
+
+// "a, b or c" (`conjunction` "or"), "a, b and c".
+QString listed(QStringList names, const char* conjunction) {
+    const QString last = names.takeLast();
+    if (names.isEmpty()) return last;
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" %1 ").arg(QLatin1String(conjunction)) + last;
+}
+
+// The name of the command's argument at `index` on the command line, as the help writes it: "TITLE".
+QString argumentName(const CommandInfo& info, qsizetype index) {
+    return QString::fromLatin1(parameterName(info.parameters.at(static_cast<std::size_t>(index)))).toUpper();
+}
+
+// What follows the command's name in its usage line: "TITLE [ESTIMATE] [--launch]".
+QString synopsisOf(const CommandInfo& info) {
+    QStringList parts;
+    for (int i = 0; i < info.maxArguments; ++i)
+        parts.append(i < info.minArguments ? argumentName(info, i)
+                                           : QStringLiteral("[%1]").arg(argumentName(info, i)));
+    const std::pair<unsigned, QString> options[] = {
+        {Option::From, QStringLiteral("[--from DATE]")},
+        {Option::To, QStringLiteral("[--to DATE]")},
+        {Option::By, QStringLiteral("[--by %1]").arg(periods().join(QLatin1Char('|')))},
+        {Option::Format, QStringLiteral("[--format %1]").arg(QLatin1String(info.formats))},
+        {Option::Follow, QStringLiteral("[--follow]")},
+        {Option::Launch, QStringLiteral("[--launch]")},
+    };
+    for (const auto& [bit, text] : options)
+        if (info.options & bit) parts.append(text);
+    return parts.join(QLatin1Char(' '));
 }
 
 [[noreturn]] void usage(const QString& where, const QString& what) {
@@ -96,13 +70,37 @@ const VerbInfo* infoNamed(const QString& name) {
 } // namespace
 
 QString verbName(Verb verb) {
-    const VerbInfo* info = infoOf(verb);
+    const CommandInfo* info = commandInfo(verb);
     return info ? QLatin1String(info->name) : QStringLiteral("orvanta");
 }
 
-bool changesSomething(Verb verb) {
-    const VerbInfo* info = infoOf(verb);
-    return info && (info->options & Launch) != 0;
+QStringList callArguments(const CommandLine& line) {
+    QStringList sent;
+    if (const CommandInfo* info = commandInfo(line.verb)) {
+        for (const Parameter parameter : parametersOf(*info)) {
+            if (sent.size() < info->maxArguments) { // its arguments, given or not
+                sent.append(line.arguments.value(sent.size()));
+                continue;
+            }
+            switch (parameter) {
+            case Parameter::From:
+                sent.append(line.days.from);
+                break;
+            case Parameter::To:
+                sent.append(line.days.to);
+                break;
+            case Parameter::By:
+                sent.append(line.by);
+                break;
+            case Parameter::Title:
+            case Parameter::Estimate:
+            case Parameter::None:
+                sent.append(QString()); // nothing the command line holds
+                break;
+            }
+        }
+    }
+    return sent;
 }
 
 CommandLine parseCommandLine(const QStringList& arguments) {
@@ -112,7 +110,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
         line.verb = Verb::Help;
         if (arguments.size() > 1) {
-            const VerbInfo* info = infoNamed(arguments.at(1));
+            const CommandInfo* info = commandNamed(arguments.at(1));
             if (!info)
                 usage(QStringLiteral("orvanta"), QStringLiteral("unknown command '%1'").arg(arguments.at(1)));
             line.helpOf = info->verb;
@@ -127,7 +125,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     // Anything else that begins with a dash is Qt's: the program starts as ever.
     if (first.startsWith(QLatin1Char('-'))) return line;
-    const VerbInfo* info = infoNamed(first);
+    const CommandInfo* info = commandNamed(first);
     if (!info)
         usage(QStringLiteral("orvanta"),
               QStringLiteral("unknown command '%1' (orvanta --help lists the commands)").arg(first));
@@ -143,8 +141,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("DATE"));
     const QCommandLineOption by(QStringLiteral("by"), QString(), QStringLiteral("PERIOD"));
     parser.addOption(help);
-    const std::array<std::pair<unsigned, const QCommandLineOption*>, 6> offered{
-        {{Format, &format}, {Follow, &follow}, {Launch, &launch}, {From, &from}, {To, &to}, {By, &by}}};
+    const std::array<std::pair<unsigned, const QCommandLineOption*>, 6> offered{{{Option::Format, &format},
+                                                                                 {Option::Follow, &follow},
+                                                                                 {Option::Launch, &launch},
+                                                                                 {Option::From, &from},
+                                                                                 {Option::To, &to},
+                                                                                 {Option::By, &by}}};
     for (const auto& [bit, option] : offered)
         if (info->options & bit) parser.addOption(*option);
     const auto isSet = [&](unsigned bit) {
@@ -162,12 +164,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     line.verb = info->verb;
     line.arguments = parser.positionalArguments();
-    if (line.arguments.size() < info->minArguments) usage(where, QStringLiteral("TITLE is missing"));
+    if (line.arguments.size() < info->minArguments)
+        usage(where, QStringLiteral("%1 is missing").arg(argumentName(*info, line.arguments.size())));
     if (line.arguments.size() > info->maxArguments)
         usage(where, QStringLiteral("unexpected argument '%1'").arg(line.arguments.at(info->maxArguments)));
-    if (line.verb == Verb::Add && line.arguments.first().isEmpty())
+    // A TITLE: one that must be given cannot be empty (an empty one means the selected project), and
+    // none can break its line of the data file.
+    const bool titled = info->parameters[0] == Parameter::Title;
+    if (titled && info->minArguments > 0 && line.arguments.first().isEmpty())
         usage(where, QStringLiteral("a project needs a title"));
-    if ((line.verb == Verb::Start || line.verb == Verb::Add) && !line.arguments.isEmpty()) {
+    if (titled && !line.arguments.isEmpty()) {
         try {
             titleFromOutside(line.arguments.first());
         } catch (const CommandError& e) {
@@ -179,41 +185,37 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         if (parser.values(*option).size() > 1)
             usage(where, QStringLiteral("--%1 is given more than once").arg(option->names().first()));
     }
-    if (isSet(Format)) {
+    if (isSet(Option::Format)) {
         line.format = parser.value(format);
-        QStringList allowed = QString::fromLatin1(info->formats).split(QLatin1Char('|'));
-        if (!allowed.contains(line.format)) {
-            const QString last = allowed.takeLast();
-            usage(where, QStringLiteral("--format must be %1 or %2, not '%3'")
-                             .arg(allowed.join(QStringLiteral(", ")), last, line.format));
-        }
+        const QStringList allowed = QString::fromLatin1(info->formats).split(QLatin1Char('|'));
+        if (!allowed.contains(line.format))
+            usage(where,
+                  QStringLiteral("--format must be %1, not '%2'").arg(listed(allowed, "or"), line.format));
     }
-    line.follow = isSet(Follow);
-    line.launch = isSet(Launch);
-    line.days.from = isSet(From) ? parser.value(from) : QString();
-    line.days.to = isSet(To) ? parser.value(to) : QString();
-    if (isSet(From) && line.days.from.isEmpty()) usage(where, QStringLiteral("--from needs a date"));
-    if (isSet(To) && line.days.to.isEmpty()) usage(where, QStringLiteral("--to needs a date"));
-    if (isSet(By)) {
+    line.follow = isSet(Option::Follow);
+    line.launch = isSet(Option::Launch);
+    line.days.from = isSet(Option::From) ? parser.value(from) : QString();
+    line.days.to = isSet(Option::To) ? parser.value(to) : QString();
+    if (isSet(Option::From) && line.days.from.isEmpty()) usage(where, QStringLiteral("--from needs a date"));
+    if (isSet(Option::To) && line.days.to.isEmpty()) usage(where, QStringLiteral("--to needs a date"));
+    if (isSet(Option::By)) {
         line.by = parser.value(by);
-        static const QStringList periods{QStringLiteral("project"), QStringLiteral("day"),
-                                         QStringLiteral("week"), QStringLiteral("month")};
-        if (!periods.contains(line.by))
-            usage(where, QStringLiteral("--by must be project, day, week or month, not '%1'").arg(line.by));
+        if (!periods().contains(line.by))
+            usage(where, QStringLiteral("--by must be %1, not '%2'").arg(listed(periods(), "or"), line.by));
     }
     return line;
 }
 
 QString helpText(Verb verb) {
-    if (const VerbInfo* info = infoOf(verb)) {
-        const QString synopsis = QLatin1String(info->synopsis);
+    if (const CommandInfo* info = commandInfo(verb)) {
+        const QString synopsis = synopsisOf(*info);
         QString text = QStringLiteral("Usage: orvanta %1%2\n\n%3\n")
                            .arg(QLatin1String(info->name),
                                 synopsis.isEmpty() ? QString() : QStringLiteral(" ") + synopsis,
                                 QLatin1String(info->summary));
-        if (info->options & (From | To))
+        if (info->options & (Option::From | Option::To))
             text += QStringLiteral("\nDATE is YYYY-MM-DD, \"today\" or \"yesterday\".\n");
-        if (info->options & Launch)
+        if (info->options & Option::Launch)
             text += QStringLiteral(
                 "\n--launch starts Orvanta first when it is not running; without it the command then\n"
                 "fails with exit code 3.\n");
@@ -223,14 +225,19 @@ QString helpText(Verb verb) {
         "Usage: orvanta [COMMAND] [OPTIONS]\n\n"
         "Without a command, starts Orvanta, or brings the running Orvanta's window to the front.\n\n"
         "Commands:\n");
-    for (const VerbInfo& info : verbs) {
+    QStringList readers; // the commands that only read
+    for (const CommandInfo& info : commandTable()) {
         const QString name = QLatin1String(info.name);
         text += QStringLiteral("  %1%2\n").arg(name.leftJustified(15), QLatin1String(info.brief));
+        if (!needsRunningCopy(info)) readers.append(name);
     }
+    text +=
+        QStringLiteral("\n") +
+        wrapped(QStringLiteral("orvanta COMMAND --help describes a command. Commands act through the running "
+                               "Orvanta; %1 read the files when it is not running.")
+                    .arg(listed(readers, "and")));
     text += QStringLiteral(
         "\n"
-        "orvanta COMMAND --help describes a command. Commands act through the running Orvanta; status,\n"
-        "projects, report and log read the files when it is not running.\n\n"
         "Exit codes: 0 done, 1 failed, 2 a bad command line, 3 Orvanta is not running, 4 no such\n"
         "project, 6 waiting: taken, and carried out once the question open in Orvanta is answered.\n\n"
         "  -h, --help     Shows this help.\n"

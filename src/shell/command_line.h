@@ -3,30 +3,12 @@
 // own options, such as -platform or the session manager's -session, go to Qt); with one, the command is
 // carried out by the running copy, or read from the files when it only reads.
 
-#include "shell/commands.h"
+#include "shell/command_table.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace orvanta {
-
-enum class Verb {
-    None, // no command: the program itself
-    Help, // "orvanta --help", or "--help" after a command (then `helpOf` names it)
-    Version,
-    Start,
-    Stop,
-    Toggle,
-    Add,
-    Show,
-    Hide,
-    ToggleWindow,
-    Quit,
-    Status,
-    Projects,
-    Report,
-    Log,
-};
 
 struct CommandLine {
     Verb verb = Verb::None;
@@ -46,8 +28,9 @@ CommandLine parseCommandLine(const QStringList& arguments);
 
 // The command's name as typed ("toggle-window"); "orvanta" for None.
 QString verbName(Verb verb);
-// Commands that change something need a running copy (or --launch); the others read the files without one.
-bool changesSomething(Verb verb);
+// What the command sends to the running copy (its row's parameters), from the command line: TITLE and
+// ESTIMATE as given (empty when left out), the days and the period of a report.
+QStringList callArguments(const CommandLine& line);
 
 // The help text: of the whole program (None), or of one command; ends in a line end.
 QString helpText(Verb verb);

@@ -2,6 +2,8 @@
 
 #include "model/title_text.h"
 
+#include <variant>
+
 namespace orvanta {
 
 namespace {
@@ -33,10 +35,6 @@ std::vector<std::string> byteStrings(const QVariant& value) {
     std::vector<std::string> lines;
     for (const QString& line : value.toStringList()) lines.push_back(line.toStdString());
     return lines;
-}
-
-[[noreturn]] void wrongArguments(const QString& verb) {
-    throw CommandError(CommandFailure::Usage, "wrong arguments for " + verb.toStdString());
 }
 
 // Where bytes that are not valid UTF-8 are held in an argument's text: U+DC80 to U+DCFF.
@@ -221,65 +219,37 @@ LogResult logOf(const QVariantMap& value) {
     return log;
 }
 
-QString methodName(const QString& verb) {
-    QString name;
-    bool upper = true;
-    for (const QChar c : verb) {
-        if (c == QLatin1Char('-')) {
-            upper = true;
-            continue;
-        }
-        name += upper ? c.toUpper() : c;
-        upper = false;
+QVariant valueOf(const CommandResult& result) {
+    struct Value {
+        QVariant operator()(std::monostate) const { return {}; }
+        QVariant operator()(const ProgramStatus& status) const { return statusValue(status); }
+        QVariant operator()(const ProjectListing& list) const { return projectsValue(list); }
+        QVariant operator()(const ReportResult& report) const { return reportValue(report); }
+        QVariant operator()(const LogResult& log) const { return logValue(log); }
+    };
+    return std::visit(Value{}, result);
+}
+
+CommandResult resultOf(Answer answer, const QVariant& value) {
+    switch (answer) {
+    case Answer::Status:
+        return statusOf(value.toMap());
+    case Answer::Projects:
+        return projectListingOf(value.toList());
+    case Answer::Report:
+        return reportOf(value.toMap());
+    case Answer::Log:
+        return logOf(value.toMap());
+    case Answer::Nothing:
+        break;
     }
-    return name;
+    return {};
 }
 
 QVariant carryOut(Commands& commands, const QString& verb, const QStringList& arguments) {
-    const auto expect = [&](qsizetype count) {
-        if (arguments.size() != count) wrongArguments(verb);
-    };
-    const auto argument = [&](qsizetype i) { return arguments.value(i); };
-    if (verb == QLatin1String("start")) {
-        expect(1);
-        commands.start(titleFromOutside(argument(0)));
-    } else if (verb == QLatin1String("stop")) {
-        expect(0);
-        commands.stop();
-    } else if (verb == QLatin1String("toggle")) {
-        expect(0);
-        commands.toggle();
-    } else if (verb == QLatin1String("add")) {
-        expect(2);
-        commands.add(titleFromOutside(argument(0)), argument(1));
-    } else if (verb == QLatin1String("show")) {
-        expect(0);
-        commands.show();
-    } else if (verb == QLatin1String("hide")) {
-        expect(0);
-        commands.hide();
-    } else if (verb == QLatin1String("toggle-window")) {
-        expect(0);
-        commands.toggleWindow();
-    } else if (verb == QLatin1String("quit")) {
-        expect(0);
-        commands.quit();
-    } else if (verb == QLatin1String("status")) {
-        expect(0);
-        return statusValue(commands.status());
-    } else if (verb == QLatin1String("projects")) {
-        expect(0);
-        return projectsValue(commands.projects());
-    } else if (verb == QLatin1String("report")) {
-        expect(3);
-        return reportValue(commands.report({argument(0), argument(1)}, argument(2)));
-    } else if (verb == QLatin1String("log")) {
-        expect(2);
-        return logValue(commands.log({argument(0), argument(1)}));
-    } else {
-        throw CommandError(CommandFailure::Usage, "unknown command " + verb.toStdString());
-    }
-    return {};
+    const CommandInfo* command = commandNamed(verb);
+    if (!command) throw CommandError(CommandFailure::Usage, "unknown command " + verb.toStdString());
+    return valueOf(perform(commands, *command, arguments));
 }
 
 } // namespace orvanta

@@ -3,7 +3,7 @@
 // command line's socket carries as JSON, and back. Titles travel as UTF-8 text; titles and other
 // arguments from outside come in as the bytes the caller gave.
 
-#include "shell/commands.h"
+#include "shell/command_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,12 +38,13 @@ ReportResult reportOf(const QVariantMap& value);
 QVariantMap logValue(const LogResult& log);
 LogResult logOf(const QVariantMap& value);
 
-// A command by its name on the command line ("toggle-window") and its arguments, carried out on
-// `commands`: the socket's way in. Its result as a value; an invalid QVariant for commands that have
-// none. CommandError for an unknown command or wrong arguments, and from the command itself.
-QVariant carryOut(Commands& commands, const QString& verb, const QStringList& arguments);
+// A command's result as a value, and back from the value; an invalid QVariant for Nothing.
+QVariant valueOf(const CommandResult& result);
+CommandResult resultOf(Answer answer, const QVariant& value);
 
-// The D-Bus method of a command named as on the command line: "toggle-window" is "ToggleWindow".
-QString methodName(const QString& verb);
+// A command by its name on the command line ("toggle-window") and the arguments it sends, carried out on
+// `commands`: the socket's and D-Bus's way in. Its result as a value (valueOf). CommandError for an
+// unknown command or wrong arguments, and from the command itself.
+QVariant carryOut(Commands& commands, const QString& verb, const QStringList& arguments);
 
 } // namespace orvanta

@@ -65,9 +65,21 @@ struct LogResult {
     std::vector<std::string> unreadable; // as in ReportResult
 };
 
-class Commands {
+// The commands that only read: the running copy carries them out, and the files do when none runs
+// (FilesAtRest).
+class ReadCommands {
 public:
-    virtual ~Commands() = default;
+    virtual ~ReadCommands() = default;
+    virtual ProgramStatus status() = 0;
+    virtual ProjectListing projects() = 0;
+    virtual ReportResult report(const DayRangeRequest& days, const QString& by) = 0;
+    virtual LogResult log(const DayRangeRequest& days) = 0;
+};
+
+// Every command: those that read, and those that need the running copy. A new command is a member here
+// (of ReadCommands when it only reads) and a row of the table (command_table.h).
+class Commands : public ReadCommands {
+public:
     // Starts a session on the first project whose title is `title` (its bytes, or its text as shown),
     // or on the selected row when `title` is empty; a running session on another project is stopped
     // and booked first. Nothing when that project runs already. Titles are the caller's bytes.
@@ -80,10 +92,6 @@ public:
     virtual void hide() = 0;
     virtual void toggleWindow() = 0; // the global hotkey's rule
     virtual void quit() = 0;         // the tray menu's Exit, once the answer is on its way
-    virtual ProgramStatus status() = 0;
-    virtual ProjectListing projects() = 0;
-    virtual ReportResult report(const DayRangeRequest& days, const QString& by) = 0;
-    virtual LogResult log(const DayRangeRequest& days) = 0;
 };
 
 } // namespace orvanta

@@ -1,59 +1,112 @@
 #include "shell/dbus_service.h"
 
-#include "orvanta1_adaptor.h"
 #include "shell/command_client.h"
+#include "shell/command_table.h"
 #include "shell/command_values.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QFile>
 
 namespace orvanta {
 
 namespace {
 
-// The lists of records in a value as arrays of a{sv} (aa{sv}), not arrays of variants.
-QVariantMap onTheBus(QVariantMap value) {
-    for (QVariant& item : value) {
-        if (item.metaType() != QMetaType::fromType<QVariantList>()) continue;
+constexpr char propertiesInterface[] = "org.freedesktop.DBus.Properties";
+
+// A command's value as D-Bus carries it: a list of records, and the lists of records in a record, as
+// arrays of a{sv} (aa{sv}), not arrays of variants.
+QVariant onTheBus(const QVariant& value) {
+    const auto records = [](const QVariant& list) {
         QList<QVariantMap> records;
-        for (const QVariant& record : item.toList()) records.append(record.toMap());
-        item = QVariant::fromValue(records);
+        for (const QVariant& record : list.toList()) records.append(record.toMap());
+        return QVariant::fromValue(records);
+    };
+    if (value.metaType() == QMetaType::fromType<QVariantList>()) return records(value);
+    if (value.metaType() != QMetaType::fromType<QVariantMap>()) return value;
+    QVariantMap map = value.toMap();
+    for (QVariant& item : map)
+        if (item.metaType() == QMetaType::fromType<QVariantList>()) item = records(item);
+    return map;
+}
+
+// Whether the caller of `call` waited for its answer and has left the bus since.
+bool callerGaveUp(const QDBusMessage& call, const QDBusConnection& connection) {
+    if (!call.isReplyRequired()) return false;
+    const QDBusReply<bool> there = connection.interface()->isServiceRegistered(call.service());
+    return there.isValid() && !there.value();
+}
+
+// The standard properties interface asked about ours, which has no properties: all of them are none, and
+// each one is not found. False for a call that is not about ours.
+bool answerProperties(const QDBusMessage& call, const QDBusConnection& connection) {
+    const QString signature = call.signature();
+    const QString member = call.member();
+    const bool get = member == QLatin1String("Get") && signature == QLatin1String("ss");
+    const bool set = member == QLatin1String("Set") && signature == QLatin1String("ssv");
+    const bool getAll = member == QLatin1String("GetAll") && signature == QLatin1String("s");
+    if (!get && !set && !getAll) return false;
+    const QVariantList arguments = call.arguments();
+    const QString interface = arguments.at(0).toString();
+    if (interface != QLatin1String(busInterface) && !interface.isEmpty()) return false;
+    if (getAll) {
+        connection.send(call.createReply(QVariant::fromValue(QVariantMap())));
+    } else {
+        const QString property =
+            interface + (interface.isEmpty() ? QString() : QStringLiteral(".")) + arguments.at(1).toString();
+        connection.send(call.createErrorReply(
+            QDBusError::UnknownProperty,
+            QStringLiteral("Property %1 was not found in object %2").arg(property, call.path())));
     }
-    return value;
+    return true;
 }
 
 } // namespace
 
-DBusService::DBusService(Commands& commands, QObject* parent) : QObject(parent), commands_(commands) {
+DBusService::DBusService(Commands& commands, QObject* parent)
+    : QDBusVirtualObject(parent), commands_(commands) {
     qDBusRegisterMetaType<QList<QVariantMap>>();
-    new OrvantaAdaptor(this); // owned by this object; relays StatusChanged
 }
 
 DBusService::~DBusService() {
     if (!published_) return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(QLatin1String(busName));
-    bus.unregisterObject(QLatin1String(busPath));
+    bus_.unregisterService(QLatin1String(busName));
+    bus_.unregisterObject(QLatin1String(busPath));
+}
+
+QString DBusService::interfaceXml() {
+    QFile file(QStringLiteral(":/dbus/org.orvanta.Orvanta1.xml"));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
 }
 
 bool DBusService::publish() {
     if (published_ || !sessionBusExpected()) return published_;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() ||
-        !bus.registerObject(QLatin1String(busPath), this, QDBusConnection::ExportAdaptors))
+    return publish(QDBusConnection::sessionBus());
+}
+
+bool DBusService::publish(const QDBusConnection& bus) {
+    if (published_) return true;
+    QDBusConnection connection = bus;
+    if (!connection.isConnected() || !connection.registerVirtualObject(QLatin1String(busPath), this))
         return false;
-    if (!bus.registerService(QLatin1String(busName))) {
-        bus.unregisterObject(QLatin1String(busPath));
+    if (!connection.registerService(QLatin1String(busName))) {
+        connection.unregisterObject(QLatin1String(busPath));
         return false;
     }
+    bus_ = connection;
     published_ = true;
     return true;
 }
 
 void DBusService::statusChanged(const ProgramStatus& status) {
-    if (published_) emit StatusChanged(statusValue(status));
+    if (!published_) return;
+    QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(busPath), QLatin1String(busInterface),
+                                                     QStringLiteral("StatusChanged"));
+    signal << statusValue(status);
+    bus_.send(signal);
 }
 
 void DBusService::flush() {
@@ -62,77 +115,59 @@ void DBusService::flush() {
     const QDBusMessage ping = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    QDBusConnection::sessionBus().call(ping, QDBus::Block, 1000);
+    bus_.call(ping, QDBus::Block, 1000);
 }
 
-bool DBusService::callerGaveUp() const {
-    if (!calledFromDBus() || !message().isReplyRequired()) return false;
-    const QDBusReply<bool> there = connection().interface()->isServiceRegistered(message().service());
-    return there.isValid() && !there.value();
+QString DBusService::introspect(const QString&) const {
+    // The interface element of the description; Qt adds the standard interfaces around it.
+    static const QString element = [] {
+        const QString xml = interfaceXml();
+        const qsizetype from = xml.indexOf(QLatin1String("<interface"));
+        const QString end = QStringLiteral("</interface>");
+        const qsizetype to = xml.indexOf(end, from);
+        return from < 0 || to < 0
+                   ? QString()
+                   : QStringLiteral("  ") + xml.mid(from, to + end.size() - from) + QLatin1Char('\n');
+    }();
+    return element;
 }
 
-template <typename Result, typename Command> Result DBusService::answer(Command command) {
+bool DBusService::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage) return false;
+    const QString interface = message.interface();
+    const bool ours = interface == QLatin1String(busInterface);
+    if ((interface.isEmpty() || interface == QLatin1String(propertiesInterface)) &&
+        answerProperties(message, connection))
+        return true;
+    // Anything else not addressed to this interface Qt answers as for any object: Introspect, or an error.
+    if (!ours && !interface.isEmpty()) return false;
+    const CommandInfo* command = commandOfMethod(message.member());
+    if (!command || message.signature() != QString(parametersOf(*command).size(), QLatin1Char('s'))) {
+        if (!ours) return false;
+        connection.send(message.createErrorReply(
+            QDBusError::UnknownMethod,
+            QStringLiteral("No such method '%1' in interface '%2' at object path '%3' (signature '%4')")
+                .arg(message.member(), interface, message.path(), message.signature())));
+        return true;
+    }
     // A caller that waited for the answer and has gone meanwhile (this copy was stopped or busy) has been
-    // told that no answer came: its command is not carried out afterwards.
-    if (callerGaveUp()) {
-        setDelayedReply(true); // and nobody is answered
-        if constexpr (std::is_void_v<Result>)
-            return;
-        else
-            return Result{};
-    }
+    // told that no answer came: its command is not carried out afterwards, and nobody is answered.
+    if (callerGaveUp(message, connection)) return true;
+    QStringList arguments;
+    for (const QVariant& argument : message.arguments()) arguments.append(argument.toString());
+    QDBusMessage reply;
     try {
-        if constexpr (std::is_void_v<Result>)
-            command();
-        else
-            return command();
+        const QVariant value = valueOf(perform(commands_, *command, arguments));
+        if (!message.isReplyRequired()) return true;
+        reply = message.createReply();
+        if (value.isValid()) reply << onTheBus(value);
     } catch (const CommandError& e) {
-        sendErrorReply(errorName(e.failure()), QString::fromStdString(e.what()));
+        reply = message.createErrorReply(errorName(e.failure()), QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
-        sendErrorReply(errorName(CommandFailure::Failed), QString::fromStdString(e.what()));
+        reply = message.createErrorReply(errorName(CommandFailure::Failed), QString::fromStdString(e.what()));
     }
-    if constexpr (!std::is_void_v<Result>) return Result{};
-}
-
-void DBusService::Start(const QString& title) {
-    answer<void>([&] { commands_.start(titleFromOutside(title)); });
-}
-void DBusService::Stop() {
-    answer<void>([&] { commands_.stop(); });
-}
-void DBusService::Toggle() {
-    answer<void>([&] { commands_.toggle(); });
-}
-void DBusService::Add(const QString& title, const QString& estimate) {
-    answer<void>([&] { commands_.add(titleFromOutside(title), estimate); });
-}
-void DBusService::Show() {
-    answer<void>([&] { commands_.show(); });
-}
-void DBusService::Hide() {
-    answer<void>([&] { commands_.hide(); });
-}
-void DBusService::ToggleWindow() {
-    answer<void>([&] { commands_.toggleWindow(); });
-}
-void DBusService::Quit() {
-    answer<void>([&] { commands_.quit(); });
-}
-QVariantMap DBusService::Status() {
-    return answer<QVariantMap>([&] { return statusValue(commands_.status()); });
-}
-QList<QVariantMap> DBusService::Projects() {
-    return answer<QList<QVariantMap>>([&] {
-        QList<QVariantMap> rows;
-        for (const QVariant& row : projectsValue(commands_.projects())) rows.append(row.toMap());
-        return rows;
-    });
-}
-QVariantMap DBusService::Report(const QString& from, const QString& to, const QString& by) {
-    return answer<QVariantMap>([&] { return onTheBus(reportValue(commands_.report({from, to}, by))); });
-}
-QVariantMap DBusService::Log(const QString& from, const QString& to) {
-    return answer<QVariantMap>([&] { return onTheBus(logValue(commands_.log({from, to}))); });
+    connection.send(reply);
+    return true;
 }
 
 } // namespace orvanta

@@ -1,55 +1,41 @@
 #pragma once
 // The commands on the session bus: org.orvanta.Orvanta, object /org/orvanta/Orvanta, interface
-// org.orvanta.Orvanta1 (resources/org.orvanta.Orvanta1.xml; the adaptor is generated from it). Each
-// method carries out the command of the same name; a refusal is a D-Bus error. A title is text: its
-// UTF-8 bytes are the title's (see titleFromOutside).
+// org.orvanta.Orvanta1 (resources/org.orvanta.Orvanta1.xml, which is also what the object shows to those
+// who introspect it). Each method carries out the command of the table whose methodName it is, with the
+// method's arguments as the command sends them; a refusal is a D-Bus error. A title is text: its UTF-8
+// bytes are the title's (see titleFromOutside).
 
 #include "shell/commands.h"
 
-#include <QDBusContext>
-#include <QList>
-#include <QObject>
-#include <QVariantMap>
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QString>
 
 namespace orvanta {
 
-class DBusService : public QObject, protected QDBusContext {
+class DBusService : public QDBusVirtualObject {
     Q_OBJECT
 public:
     explicit DBusService(Commands& commands, QObject* parent = nullptr);
     ~DBusService() override;
 
-    // Takes the bus name and shows the object; false (and nothing shown) when the bus cannot be reached
-    // or another program holds the name.
+    // Takes the bus name on the session bus (or on `bus`) and shows the object there; false (and nothing
+    // shown) when the bus cannot be reached or another program holds the name.
     bool publish();
+    bool publish(const QDBusConnection& bus);
     // The status changed: StatusChanged goes out. flush() waits until it (and every answer) has left.
     void statusChanged(const ProgramStatus& status);
     void flush();
 
-public slots:
-    void Start(const QString& title);
-    void Stop();
-    void Toggle();
-    void Add(const QString& title, const QString& estimate);
-    void Show();
-    void Hide();
-    void ToggleWindow();
-    void Quit();
-    QVariantMap Status();
-    QList<QVariantMap> Projects();
-    QVariantMap Report(const QString& from, const QString& to, const QString& by);
-    QVariantMap Log(const QString& from, const QString& to);
+    // The interface's description, as the object shows it.
+    static QString interfaceXml();
 
-signals:
-    void StatusChanged(const QVariantMap& status);
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
-    // Runs a command; a refusal becomes the call's error reply.
-    template <typename Result, typename Command> Result answer(Command command);
-    // Whether the caller of the method being called waited for its answer and has left the bus since.
-    bool callerGaveUp() const;
-
     Commands& commands_;
+    QDBusConnection bus_{QString()}; // once published
     bool published_ = false;
 };
 

@@ -18,35 +18,6 @@ namespace orvanta {
 FilesAtRest::FilesAtRest(std::string dataFolder, const Clock& clock)
     : folder_(std::move(dataFolder)), clock_(clock) {}
 
-void FilesAtRest::notRunning() {
-    throw CommandError(CommandFailure::NotRunning, "Orvanta is not running (--launch starts it first)");
-}
-
-void FilesAtRest::start(const std::string&) {
-    notRunning();
-}
-void FilesAtRest::stop() {
-    notRunning();
-}
-void FilesAtRest::toggle() {
-    notRunning();
-}
-void FilesAtRest::add(const std::string&, const QString&) {
-    notRunning();
-}
-void FilesAtRest::show() {
-    notRunning();
-}
-void FilesAtRest::hide() {
-    notRunning();
-}
-void FilesAtRest::toggleWindow() {
-    notRunning();
-}
-void FilesAtRest::quit() {
-    throw CommandError(CommandFailure::NotRunning, "Orvanta is not running");
-}
-
 ProgramStatus FilesAtRest::status() {
     return {}; // nothing runs without the program
 }

@@ -232,14 +232,14 @@ TEST(CommandLine, ArgumentsKeepTheirBytes) {
     EXPECT_FALSE(isText(QString(QChar(0xD800))));
 }
 
-TEST(CommandLine, OnlyCommandsThatChangeSomethingNeedARunningCopy) {
+TEST(CommandLine, CommandsThatNeedARunningCopyTakeLaunchButQuit) {
     for (const Verb verb :
          {Verb::Start, Verb::Stop, Verb::Toggle, Verb::Add, Verb::Show, Verb::Hide, Verb::ToggleWindow})
-        EXPECT_TRUE(changesSomething(verb)) << verbName(verb).toStdString();
+        EXPECT_TRUE(acceptsLaunch(verb)) << verbName(verb).toStdString();
     // quit has no --launch: it needs a running copy, but it never starts one
     for (const Verb verb : {Verb::None, Verb::Help, Verb::Version, Verb::Quit, Verb::Status, Verb::Projects,
                             Verb::Report, Verb::Log})
-        EXPECT_FALSE(changesSomething(verb)) << verbName(verb).toStdString();
+        EXPECT_FALSE(acceptsLaunch(verb)) << verbName(verb).toStdString();
     EXPECT_EQ(verbName(Verb::ToggleWindow), "toggle-window");
     EXPECT_EQ(verbName(Verb::None), "orvanta");
 }

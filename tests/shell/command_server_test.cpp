@@ -11,6 +11,7 @@
 #include "shell/user_socket.h"
 #include "support/event_loop.h"
 #include "support/project_print.h"
+#include "support/recorded_commands.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -48,48 +49,7 @@ template <class F> auto whileServing(F work, int ms = 10000) {
 }
 
 // Commands that record each call and answer with what the test set, or throw `refusal`.
-class FakeCommands : public Commands {
-public:
-    std::vector<std::string> calls;
-    std::exception_ptr refusal;
-    ProgramStatus current;
-    ProjectListing listing;
-    ReportResult reported;
-    LogResult logged;
-
-    void start(const std::string& title) override { called("start " + title); }
-    void stop() override { called("stop"); }
-    void toggle() override { called("toggle"); }
-    void add(const std::string& title, const QString& estimate) override {
-        called("add " + title + " " + estimate.toStdString());
-    }
-    void show() override { called("show"); }
-    void hide() override { called("hide"); }
-    void toggleWindow() override { called("toggle-window"); }
-    void quit() override { called("quit"); }
-    ProgramStatus status() override {
-        called("status");
-        return current;
-    }
-    ProjectListing projects() override {
-        called("projects");
-        return listing;
-    }
-    ReportResult report(const DayRangeRequest& days, const QString& by) override {
-        called("report " + days.from.toStdString() + " " + days.to.toStdString() + " " + by.toStdString());
-        return reported;
-    }
-    LogResult log(const DayRangeRequest& days) override {
-        called("log " + days.from.toStdString() + " " + days.to.toStdString());
-        return logged;
-    }
-
-private:
-    void called(std::string call) {
-        calls.push_back(std::move(call));
-        if (refusal) std::rethrow_exception(refusal);
-    }
-};
+using FakeCommands = test::RecordedCommands;
 
 // A client of the server on this thread, sending and reading without blocking while the server is served.
 class RawClient {

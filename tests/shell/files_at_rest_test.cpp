@@ -3,6 +3,7 @@
 
 #include "model/journal_file.h"
 #include "model/shared_table.h"
+#include "shell/command_line.h"
 #include "shell/files_at_rest.h"
 #include "support/project_print.h"
 #include "support/test_clock.h"
@@ -97,29 +98,35 @@ TEST_F(FilesAtRestTest, DamagedDataFileFailsAndIsLeftAsItIs) {
     EXPECT_EQ(contentsOf(folder), before); // no copy kept aside, no lock, nothing
 }
 
+// What needs the running copy is refused before the files are touched (performAtRest).
 TEST_F(FilesAtRestTest, EveryChangeIsRefused) {
     write("ov.data", table);
-    const std::function<void()> changes[] = {
-        [&] { files.start("Report"); }, [&] { files.start(""); },        [&] { files.stop(); },
-        [&] { files.toggle(); },        [&] { files.add("New", "90"); }, [&] { files.show(); },
-        [&] { files.hide(); },          [&] { files.toggleWindow(); },
+    struct Case {
+        Verb verb;
+        QStringList arguments;
+        const char* message;
     };
-    for (const auto& change : changes) {
+    const char* const launchFirst = "Orvanta is not running (--launch starts it first)";
+    const Case cases[] = {
+        {Verb::Start, {"Report"}, launchFirst},
+        {Verb::Start, {""}, launchFirst},
+        {Verb::Stop, {}, launchFirst},
+        {Verb::Toggle, {}, launchFirst},
+        {Verb::Add, {"New", "90"}, launchFirst},
+        {Verb::Show, {}, launchFirst},
+        {Verb::Hide, {}, launchFirst},
+        {Verb::ToggleWindow, {}, launchFirst},
+        {Verb::Quit, {}, "Orvanta is not running"}, // quitting has nothing to start first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(verbName(c.verb).toStdString());
         try {
-            change();
+            performAtRest(files, *commandInfo(c.verb), c.arguments);
             ADD_FAILURE() << "carried out";
         } catch (const CommandError& e) {
             EXPECT_EQ(e.failure(), CommandFailure::NotRunning);
-            EXPECT_STREQ(e.what(), "Orvanta is not running (--launch starts it first)");
+            EXPECT_STREQ(e.what(), c.message);
         }
-    }
-    // Quitting has nothing to start first.
-    try {
-        files.quit();
-        ADD_FAILURE() << "quit carried out";
-    } catch (const CommandError& e) {
-        EXPECT_EQ(e.failure(), CommandFailure::NotRunning);
-        EXPECT_STREQ(e.what(), "Orvanta is not running");
     }
     EXPECT_EQ(contentsOf(folder), (std::map<std::string, std::string>{{"ov.data", table}}));
 }

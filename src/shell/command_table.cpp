@@ -1,0 +1,260 @@
+#include "shell/command_table.h"
+
+#include "shell/command_values.h"
+
+namespace orvanta {
+
+namespace {
+
+using Arguments = const QStringList&;
+
+constexpr std::array table{
+    CommandInfo{
+        .verb = Verb::Start,
+        .name = "start",
+        .brief = "Starts a session on a project.",
+        .summary =
+            "Starts logging time on the first project titled TITLE, or on the selected project when no\n"
+            "TITLE is given. A session running on another project is stopped and booked first.",
+        .options = Option::Launch,
+        .maxArguments = 1,
+        .parameters = {Parameter::Title},
+        .act = [](Commands& c, Arguments a) -> CommandResult {
+            c.start(titleFromOutside(a[0]));
+            return {};
+        },
+    },
+    CommandInfo{
+        .verb = Verb::Stop,
+        .name = "stop",
+        .brief = "Stops the running session.",
+        .summary = "Stops the running session and books its time.",
+        .options = Option::Launch,
+        .act = [](Commands& c, Arguments) -> CommandResult {
+            c.stop();
+            return {};
+        },
+    },
+    CommandInfo{
+        .verb = Verb::Toggle,
+        .name = "toggle",
+        .brief = "Stops the running session, or starts one.",
+        .summary = "Stops the running session, or starts one on the selected project.",
+        .options = Option::Launch,
+        .act = [](Commands& c, Arguments) -> CommandResult {
+            c.toggle();
+            return {};
+        },
+    },
+    CommandInfo{
+        .verb = Verb::Add,
+        .name = "add",
+        .brief = "Adds a project.",
+        .summary =
+            "Adds a project at the end of the list and selects it. ESTIMATE is hh:mm or minutes, as in\n"
+            "the new-project dialog.",
+        .options = Option::Launch,
+        .minArguments = 1,
+        .maxArguments = 2,
+        .parameters = {Parameter::Title, Parameter::Estimate},
+        .act = [](Commands& c, Arguments a) -> CommandResult {
+            c.add(titleFromOutside(a[0]), a[1]);
+            return {};
+        },
+    },
+    CommandInfo{
+        .verb = Verb::Show,
+        .name = "show",
+        .brief = "Shows the window.",
+        .summary = "Shows the window in front.",
+        .options = Option::Launch,
+        .act = [](Commands& c, Arguments) -> CommandResult {
+            c.show();
+            return {};
+        },
+    },
+    CommandInfo{
+        .verb = Verb::Hide,
+        .name = "hide",
+        .brief = "Puts the window away.",
+        .summary = "Puts the window away.",
+        .options = Option::Launch,
+        .act = [](Commands& c, Arguments) -> CommandResult {
+            c.hide();
+            return {};
+        },
+    },
+    CommandInfo{
+        .verb = Verb::ToggleWindow,
+        .name = "toggle-window",
+        .brief = "Shows or puts away the window, as the hotkey does.",
+        .summary = "Does what the global hotkey does: puts the window away when it is the active window,\n"
+                   "otherwise shows it in front.",
+        .options = Option::Launch,
+        .act = [](Commands& c, Arguments) -> CommandResult {
+            c.toggleWindow();
+            return {};
+        },
+    },
+    // It needs the running copy, but takes no --launch: one started only to end is no use.
+    CommandInfo{
+        .verb = Verb::Quit,
+        .name = "quit",
+        .brief = "Ends Orvanta.",
+        .summary =
+            "Ends Orvanta as the tray menu's Exit does: a running session is booked and the files are\n"
+            "written.",
+        .act = [](Commands& c, Arguments) -> CommandResult {
+            c.quit();
+            return {};
+        },
+    },
+    CommandInfo{
+        .verb = Verb::Status,
+        .name = "status",
+        .brief = "Prints what is running.",
+        .summary =
+            "Prints the running project, the seconds of its session so far and the share of its\n"
+            "estimate used, or that nothing is running. With --follow, prints one more line at every\n"
+            "change (a start, a stop, a switch, each minute of a session, the end of Orvanta) until it\n"
+            "is ended.",
+        .options = Option::Format | Option::Follow,
+        .formats = "text|json|waybar",
+        .answer = Answer::Status,
+        .read = [](ReadCommands& c, Arguments) -> CommandResult { return c.status(); },
+    },
+    CommandInfo{
+        .verb = Verb::Projects,
+        .name = "projects",
+        .brief = "Prints the projects.",
+        .summary = "Prints the projects with their time used, estimate and sessions.",
+        .options = Option::Format,
+        .formats = "text|json",
+        .answer = Answer::Projects,
+        .longAnswer = true,
+        .read = [](ReadCommands& c, Arguments) -> CommandResult { return c.projects(); },
+    },
+    CommandInfo{
+        .verb = Verb::Report,
+        .name = "report",
+        .brief = "Prints the hours per project.",
+        .summary = "Prints the hours logged on each project in the days from --from to --to (both included;\n"
+                   "today when neither is given), in all or per day, week or month.",
+        .options = Option::Format | Option::From | Option::To | Option::By,
+        .formats = "text|csv|json",
+        .parameters = {Parameter::From, Parameter::To, Parameter::By},
+        .answer = Answer::Report,
+        .longAnswer = true,
+        .read = [](ReadCommands& c, Arguments a) -> CommandResult {
+            return c.report({a[0], a[1]}, a[2]);
+        },
+    },
+    CommandInfo{
+        .verb = Verb::Log,
+        .name = "log",
+        .brief = "Prints the sessions.",
+        .summary =
+            "Prints the sessions of the days from --from to --to (both included; today when neither is\n"
+            "given).",
+        .options = Option::Format | Option::From | Option::To,
+        .formats = "text|csv|json",
+        .parameters = {Parameter::From, Parameter::To},
+        .answer = Answer::Log,
+        .longAnswer = true,
+        .read = [](ReadCommands& c, Arguments a) -> CommandResult {
+            return c.log({a[0], a[1]});
+        },
+    },
+};
+
+// The arguments a command sends, as many as it takes.
+void mustBeSent(const CommandInfo& command, const QStringList& arguments) {
+    if (arguments.size() != static_cast<qsizetype>(parametersOf(command).size()))
+        throw CommandError(CommandFailure::Usage, std::string("wrong arguments for ") + command.name);
+}
+
+} // namespace
+
+const char* parameterName(Parameter parameter) {
+    switch (parameter) {
+    case Parameter::Title:
+        return "title";
+    case Parameter::Estimate:
+        return "estimate";
+    case Parameter::From:
+        return "from";
+    case Parameter::To:
+        return "to";
+    case Parameter::By:
+        return "by";
+    case Parameter::None:
+        break;
+    }
+    return "";
+}
+
+std::span<const CommandInfo> commandTable() {
+    return table;
+}
+
+const CommandInfo* commandInfo(Verb verb) {
+    for (const CommandInfo& command : table)
+        if (command.verb == verb) return &command;
+    return nullptr;
+}
+
+const CommandInfo* commandNamed(const QString& name) {
+    for (const CommandInfo& command : table)
+        if (name == QLatin1String(command.name)) return &command;
+    return nullptr;
+}
+
+const CommandInfo* commandOfMethod(const QString& method) {
+    for (const CommandInfo& command : table)
+        if (method == methodName(QLatin1String(command.name))) return &command;
+    return nullptr;
+}
+
+QString methodName(const QString& name) {
+    QString method;
+    bool upper = true;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('-')) {
+            upper = true;
+            continue;
+        }
+        method += upper ? c.toUpper() : c;
+        upper = false;
+    }
+    return method;
+}
+
+std::span<const Parameter> parametersOf(const CommandInfo& command) {
+    std::size_t count = 0;
+    while (count < command.parameters.size() && command.parameters[count] != Parameter::None) ++count;
+    return std::span(command.parameters).first(count);
+}
+
+bool needsRunningCopy(const CommandInfo& command) {
+    return command.act != nullptr;
+}
+
+bool acceptsLaunch(Verb verb) {
+    const CommandInfo* command = commandInfo(verb);
+    return command && (command->options & Option::Launch) != 0;
+}
+
+CommandResult perform(Commands& commands, const CommandInfo& command, const QStringList& arguments) {
+    mustBeSent(command, arguments);
+    return command.act ? command.act(commands, arguments) : command.read(commands, arguments);
+}
+
+CommandResult performAtRest(ReadCommands& files, const CommandInfo& command, const QStringList& arguments) {
+    mustBeSent(command, arguments);
+    if (command.read) return command.read(files, arguments);
+    throw CommandError(CommandFailure::NotRunning, (command.options & Option::Launch)
+                                                       ? "Orvanta is not running (--launch starts it first)"
+                                                       : "Orvanta is not running");
+}
+
+} // namespace orvanta

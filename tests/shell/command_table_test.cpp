@@ -1,0 +1,153 @@
+// The table of commands against what else names a command: the Commands that carry it out, the command
+// line that gives its arguments, and the documents that describe it.
+
+#include "shell/command_line.h"
+#include "shell/command_values.h"
+#include "support/recorded_commands.h"
+#include "support/test_support.h"
+
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+// What a test sends for each parameter.
+QString sample(Parameter parameter) {
+    switch (parameter) {
+    case Parameter::Title:
+        return QString::fromUtf8("Caf\xc3\xa9");
+    case Parameter::Estimate:
+        return QStringLiteral("1:30");
+    case Parameter::From:
+        return QStringLiteral("2026-12-01");
+    case Parameter::To:
+        return QStringLiteral("today");
+    case Parameter::By:
+        return QStringLiteral("week");
+    case Parameter::None:
+        break;
+    }
+    return {};
+}
+
+QStringList samples(const CommandInfo& command) {
+    QStringList arguments;
+    for (const Parameter parameter : parametersOf(command)) arguments.append(sample(parameter));
+    return arguments;
+}
+
+// The call that RecordedCommands records for the command with the samples.
+std::string recordedCall(const CommandInfo& command) {
+    std::string call = command.name;
+    for (const QString& argument : samples(command)) call += " " + argument.toStdString();
+    return call;
+}
+
+TEST(CommandTable, EachRowCarriesOutItsOwnCommand) {
+    for (const CommandInfo& command : commandTable()) {
+        SCOPED_TRACE(command.name);
+        if ((command.read == nullptr) == (command.act == nullptr)) {
+            ADD_FAILURE() << "a row sets one of read and act";
+            continue;
+        }
+        test::RecordedCommands running;
+        const CommandResult result = perform(running, command, samples(command));
+        EXPECT_EQ(running.calls, std::vector{recordedCall(command)});
+        EXPECT_EQ(result.index(), static_cast<std::size_t>(command.answer)) << "it answers what its row says";
+        // Without a running copy it reads the files, or is refused before anything is carried out.
+        test::RecordedCommands files;
+        try {
+            performAtRest(files, command, samples(command));
+            EXPECT_FALSE(needsRunningCopy(command));
+            EXPECT_EQ(files.calls, std::vector{recordedCall(command)});
+        } catch (const CommandError& e) {
+            EXPECT_TRUE(needsRunningCopy(command)) << e.what();
+            EXPECT_EQ(e.failure(), CommandFailure::NotRunning);
+            EXPECT_TRUE(files.calls.empty());
+        }
+        // Each of its names leads to it alone.
+        EXPECT_EQ(commandInfo(command.verb), &command);
+        EXPECT_EQ(commandNamed(QLatin1String(command.name)), &command);
+        EXPECT_EQ(commandOfMethod(methodName(QLatin1String(command.name))), &command);
+    }
+}
+
+TEST(CommandTable, WhatACommandSendsIsWhatItsCommandLineGave) {
+    for (const CommandInfo& command : commandTable()) {
+        SCOPED_TRACE(command.name);
+        // The command with every argument and every option that it sends.
+        QStringList words{QLatin1String(command.name)};
+        const QStringList sent = samples(command);
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            if (i >= command.maxArguments)
+                words.append(QStringLiteral("--") + QLatin1String(parameterName(command.parameters.at(i))));
+            words.append(sent.at(i));
+        }
+        CommandLine line;
+        ASSERT_NO_THROW(line = parseCommandLine(words)) << words.join(' ').toStdString();
+        EXPECT_EQ(line.verb, command.verb);
+        EXPECT_EQ(callArguments(line), sent);
+        EXPECT_EQ(line.launch, false);
+        if (acceptsLaunch(command.verb)) {
+            EXPECT_TRUE(needsRunningCopy(command)) << "--launch starts what a command needs";
+            EXPECT_TRUE(parseCommandLine(words << QStringLiteral("--launch")).launch);
+        }
+    }
+}
+
+// The documents that describe every command: where their list of commands is, how a command's entry
+// there looks (%1: the name as the document writes it), and how its D-Bus method is written (%1: as
+// "Add(s title, s estimate)").
+struct Document {
+    const char* path; // in the sources
+    const char* listBegins;
+    const char* listEnds;
+    const char* entry;
+    const char* method;
+    bool escapesDashes; // toggle\-window
+};
+
+const Document documents[] = {
+    {"README.md", "| Command | What it does |", "\n\n", R"(^\| [^|]*`%1[ `])", "`%1", false},
+    {"resources/orvanta.1.in", ".SH COMMANDS", ".SS Options", R"(^\.TP\n\.BR? (.*" )?%1( |"|$))", "\n%1",
+     true},
+    {"resources/help/orvanta-help.html.in", "<th>Command</th><th>What it does</th>", "</table>",
+     R"(<tr><td>(<code>[^<]*</code>, )*<code>%1[ <])", "<code>%1", false},
+};
+
+TEST(CommandTable, EveryCommandIsInTheDocuments) {
+    // The sources are three folders above the fixtures.
+    const std::filesystem::path sources =
+        std::filesystem::path(ORVANTA_FIXTURES).parent_path().parent_path().parent_path();
+    for (const Document& document : documents) {
+        SCOPED_TRACE(document.path);
+        const QString text = QString::fromStdString(test::readFile(sources / document.path));
+        const qsizetype begins = text.indexOf(QLatin1String(document.listBegins));
+        const qsizetype ends = text.indexOf(QLatin1String(document.listEnds), begins);
+        ASSERT_GE(begins, 0);
+        ASSERT_GT(ends, begins);
+        const QString list = text.mid(begins, ends - begins);
+        for (const CommandInfo& command : commandTable()) {
+            QString name = QLatin1String(command.name);
+            if (document.escapesDashes) name.replace(QLatin1Char('-'), QLatin1String("\\-"));
+            const QRegularExpression entry(
+                QString::fromLatin1(document.entry).arg(QRegularExpression::escape(name)),
+                QRegularExpression::MultilineOption);
+            EXPECT_TRUE(entry.match(list).hasMatch())
+                << command.name << " has no entry in the list of commands";
+            QStringList parameters;
+            for (const Parameter parameter : parametersOf(command))
+                parameters.append(QStringLiteral("s ") + QLatin1String(parameterName(parameter)));
+            const QString method = methodName(QLatin1String(command.name)) + QLatin1Char('(') +
+                                   parameters.join(QStringLiteral(", ")) + QLatin1Char(')');
+            EXPECT_TRUE(text.contains(QString::fromLatin1(document.method).arg(method)))
+                << method.toStdString() << " is not named";
+        }
+    }
+}
+
+} // namespace
+} // namespace orvanta

@@ -1,0 +1,271 @@
+// The commands on D-Bus: the interface's description against the table of commands, and the service on a
+// bus of the test's own, called as any program calls it.
+
+#include "shell/command_client.h"
+#include "shell/command_values.h"
+#include "shell/dbus_service.h"
+#include "support/event_loop.h"
+#include "support/recorded_commands.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QProcess>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvanta {
+namespace {
+
+using test::application;
+using test::waitFor;
+
+// A method of the interface: the names and types of its arguments in, the types of those out.
+struct Method {
+    std::vector<std::pair<std::string, std::string>> in;
+    std::vector<std::string> out;
+};
+
+// The methods of our interface in its description.
+std::map<std::string, Method> methodsOf(const QString& xml) {
+    std::map<std::string, Method> methods;
+    QXmlStreamReader reader(xml);
+    bool ours = false;
+    Method* method = nullptr;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == QLatin1String("method")) method = nullptr;
+        if (!reader.isStartElement()) continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const std::string name = attributes.value(QLatin1String("name")).toString().toStdString();
+        const std::string type = attributes.value(QLatin1String("type")).toString().toStdString();
+        if (reader.name() == QLatin1String("interface")) {
+            ours = name == busInterface;
+        } else if (ours && reader.name() == QLatin1String("method")) {
+            method = &methods[name];
+        } else if (method && reader.name() == QLatin1String("arg")) {
+            if (attributes.value(QLatin1String("direction")) == QLatin1String("out"))
+                method->out.push_back(type);
+            else
+                method->in.emplace_back(name, type);
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return methods;
+}
+
+// The arguments of a method for a command, as a caller gives them; all are text.
+QVariantList argumentsOf(const CommandInfo& command) {
+    QVariantList arguments;
+    for (const Parameter parameter : parametersOf(command))
+        arguments.append(parameter == Parameter::Title ? QString::fromUtf8("Caf\xc3\xa9")
+                                                       : QStringLiteral("x") + parameterName(parameter));
+    return arguments;
+}
+
+TEST(DBusInterface, HasAMethodForEachCommandAndNoOther) {
+    const std::map<std::string, Method> methods = methodsOf(DBusService::interfaceXml());
+    ASSERT_FALSE(methods.empty());
+    for (const CommandInfo& command : commandTable()) {
+        const std::string name = methodName(QLatin1String(command.name)).toStdString();
+        SCOPED_TRACE(name);
+        const auto method = methods.find(name);
+        if (method == methods.end()) {
+            ADD_FAILURE() << "the interface has no method " << name;
+            continue;
+        }
+        std::vector<std::pair<std::string, std::string>> in;
+        for (const Parameter parameter : parametersOf(command))
+            in.emplace_back(parameterName(parameter), "s");
+        EXPECT_EQ(method->second.in, in);
+        EXPECT_EQ(method->second.out.size(), command.answer == Answer::Nothing ? 0u : 1u);
+    }
+    for (const auto& [name, method] : methods)
+        EXPECT_NE(commandOfMethod(QString::fromStdString(name)), nullptr) << name << " is no command";
+}
+
+// The service on a dbus-daemon of the test's own, and a caller's connection to it; Qt's session bus is
+// left alone.
+class DBusServiceTest : public ::testing::Test {
+protected:
+    QCoreApplication& app = application();
+    test::RecordedCommands commands;
+    std::optional<DBusService> service;
+
+    void SetUp() override {
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address=1")});
+        QString address;
+        if (daemon_.waitForReadyRead(10000)) address = QString::fromLatin1(daemon_.readLine()).trimmed();
+        ASSERT_FALSE(address.isEmpty()) << "dbus-daemon (package dbus-daemon) did not start";
+        const QString serial = QString::number(++connections_);
+        serverName_ = QStringLiteral("dbus-service-test-") + serial;
+        callerName_ = QStringLiteral("dbus-service-caller-") + serial;
+        QDBusConnection::connectToBus(address, serverName_);
+        QDBusConnection::connectToBus(address, callerName_);
+        ASSERT_TRUE(service.emplace(commands).publish(QDBusConnection(serverName_)));
+    }
+    void TearDown() override {
+        service.reset();
+        QDBusConnection::disconnectFromBus(callerName_);
+        QDBusConnection::disconnectFromBus(serverName_);
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+
+    // The answer to a call of `member` of `interface` (ours when not given).
+    QDBusMessage call(const QString& member, const QVariantList& arguments = {},
+                      const QString& interface = QLatin1String(busInterface)) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QLatin1String(busName), QLatin1String(busPath), interface, member);
+        message.setArguments(arguments);
+        const QDBusPendingCall pending = QDBusConnection(callerName_).asyncCall(message, 5000);
+        waitFor([&] { return pending.isFinished(); }, 6000);
+        return pending.reply();
+    }
+
+private:
+    inline static int connections_ = 0;
+    QProcess daemon_;
+    QString serverName_;
+    QString callerName_;
+};
+
+TEST_F(DBusServiceTest, EachMethodCarriesOutItsCommandAndAnswersAsTheInterfaceSays) {
+    const std::map<std::string, Method> methods = methodsOf(DBusService::interfaceXml());
+    commands.listing.projects = {{"A", 60, 30, 1}};
+    for (const CommandInfo& command : commandTable()) {
+        const QString method = methodName(QLatin1String(command.name));
+        SCOPED_TRACE(method.toStdString());
+        commands.calls.clear();
+        const QVariantList arguments = argumentsOf(command);
+        const QDBusMessage reply = call(method, arguments);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        std::string expected = command.name;
+        for (const QVariant& argument : arguments) expected += " " + argument.toString().toStdString();
+        EXPECT_EQ(commands.calls, std::vector{expected});
+        std::string signature;
+        for (const std::string& type : methods.at(method.toStdString()).out) signature += type;
+        EXPECT_EQ(reply.signature().toStdString(), signature);
+    }
+}
+
+TEST_F(DBusServiceTest, RefusalIsTheErrorOfItsFailure) {
+    for (const CommandFailure failure :
+         {CommandFailure::Failed, CommandFailure::Usage, CommandFailure::NotRunning,
+          CommandFailure::NoSuchProject, CommandFailure::NotReady, CommandFailure::Waiting}) {
+        commands.refusal = std::make_exception_ptr(CommandError(failure, "refused \xe2\x80\x9c"));
+        const QDBusMessage reply = call(QStringLiteral("Status"));
+        EXPECT_EQ(reply.errorName(), errorName(failure));
+        EXPECT_EQ(reply.errorMessage(), QString::fromUtf8("refused \xe2\x80\x9c"));
+    }
+    commands.refusal = std::make_exception_ptr(std::runtime_error("disk on fire"));
+    const QDBusMessage reply = call(QStringLiteral("Stop"));
+    EXPECT_EQ(reply.errorName(), errorName(CommandFailure::Failed));
+    EXPECT_EQ(reply.errorMessage(), QStringLiteral("disk on fire"));
+    // A title that would break its line of the data file never reaches the command.
+    commands.refusal = nullptr;
+    commands.calls.clear();
+    EXPECT_EQ(call(QStringLiteral("Start"), {QStringLiteral("a\nb")}).errorName(),
+              errorName(CommandFailure::Usage));
+    EXPECT_TRUE(commands.calls.empty());
+}
+
+TEST_F(DBusServiceTest, CallOfNoMethodOrWithOtherArgumentsIsRefusedAsByAnyObject) {
+    struct Case {
+        const char* interface;
+        const char* member;
+        QVariantList arguments;
+        const char* error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {busInterface,
+         "Frob",
+         {},
+         "org.freedesktop.DBus.Error.UnknownMethod",
+         "No such method 'Frob' in interface 'org.orvanta.Orvanta1' at object path '/org/orvanta/Orvanta' "
+         "(signature '')"},
+        {busInterface,
+         "Start",
+         {},
+         "org.freedesktop.DBus.Error.UnknownMethod",
+         "No such method 'Start' in interface 'org.orvanta.Orvanta1' at object path '/org/orvanta/Orvanta' "
+         "(signature '')"},
+        {busInterface,
+         "Add",
+         {QStringLiteral("New")},
+         "org.freedesktop.DBus.Error.UnknownMethod",
+         "No such method 'Add' in interface 'org.orvanta.Orvanta1' at object path '/org/orvanta/Orvanta' "
+         "(signature 's')"},
+        {busInterface,
+         "Stop",
+         {5},
+         "org.freedesktop.DBus.Error.UnknownMethod",
+         "No such method 'Stop' in interface 'org.orvanta.Orvanta1' at object path '/org/orvanta/Orvanta' "
+         "(signature 'i')"},
+        {"",
+         "Frob",
+         {},
+         "org.freedesktop.DBus.Error.UnknownMethod",
+         "No such method 'Frob' in any interface at object path '/org/orvanta/Orvanta' (signature '')"},
+        {"",
+         "Start",
+         {},
+         "org.freedesktop.DBus.Error.UnknownMethod",
+         "No such method 'Start' in any interface at object path '/org/orvanta/Orvanta' (signature '')"},
+        {"org.example.Nope",
+         "Start",
+         {QStringLiteral("x")},
+         "org.freedesktop.DBus.Error.UnknownInterface",
+         "No such interface 'org.example.Nope' at object path '/org/orvanta/Orvanta'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.interface) + " " + c.member);
+        const QDBusMessage reply = call(QLatin1String(c.member), c.arguments, QLatin1String(c.interface));
+        EXPECT_EQ(reply.errorName(), QLatin1String(c.error));
+        EXPECT_EQ(reply.errorMessage(), QLatin1String(c.message));
+    }
+    EXPECT_TRUE(commands.calls.empty());
+    // Without an interface, a method of ours is ours.
+    EXPECT_EQ(call(QStringLiteral("Stop"), {}, QString()).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(commands.calls, std::vector<std::string>{"stop"});
+}
+
+TEST_F(DBusServiceTest, ObjectShowsTheInterfaceAndHasNoProperties) {
+    const QString introspectable = QStringLiteral("org.freedesktop.DBus.Introspectable");
+    const QString xml =
+        call(QStringLiteral("Introspect"), {}, introspectable).arguments().value(0).toString();
+    const QString description = DBusService::interfaceXml();
+    const qsizetype from = description.indexOf(QLatin1String("<interface"));
+    const qsizetype to = description.indexOf(QLatin1String("</interface>"));
+    ASSERT_GE(from, 0);
+    EXPECT_TRUE(xml.contains(description.mid(from, to - from))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(introspectable));
+
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    for (const QString& interface : {properties, QString()}) {
+        const QDBusMessage all = call(QStringLiteral("GetAll"), {QLatin1String(busInterface)}, interface);
+        ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+        EXPECT_EQ(all.signature(), QStringLiteral("a{sv}"));
+    }
+    const QDBusMessage one =
+        call(QStringLiteral("Get"), {QLatin1String(busInterface), QStringLiteral("x")}, properties);
+    EXPECT_EQ(one.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
+    EXPECT_EQ(one.errorMessage(),
+              QStringLiteral("Property org.orvanta.Orvanta1.x was not found in object /org/orvanta/Orvanta"));
+    const QDBusMessage other =
+        call(QStringLiteral("GetAll"), {QStringLiteral("org.example.Nope")}, properties);
+    EXPECT_EQ(other.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"));
+    EXPECT_TRUE(commands.calls.empty());
+}
+
+} // namespace
+} // namespace orvanta

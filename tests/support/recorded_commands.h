@@ -1,0 +1,56 @@
+#pragma once
+// Commands that record each call as the command line would send it, the command's name and then its
+// arguments ("add Caf\xc3\xa9 90", "toggle-window"), and answer with what the test set, or throw `refusal`.
+
+#include "shell/commands.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace orvanta::test {
+
+class RecordedCommands : public Commands {
+public:
+    std::vector<std::string> calls;
+    std::exception_ptr refusal;
+    ProgramStatus current;
+    ProjectListing listing;
+    ReportResult reported;
+    LogResult logged;
+
+    void start(const std::string& title) override { called("start " + title); }
+    void stop() override { called("stop"); }
+    void toggle() override { called("toggle"); }
+    void add(const std::string& title, const QString& estimate) override {
+        called("add " + title + " " + estimate.toStdString());
+    }
+    void show() override { called("show"); }
+    void hide() override { called("hide"); }
+    void toggleWindow() override { called("toggle-window"); }
+    void quit() override { called("quit"); }
+    ProgramStatus status() override {
+        called("status");
+        return current;
+    }
+    ProjectListing projects() override {
+        called("projects");
+        return listing;
+    }
+    ReportResult report(const DayRangeRequest& days, const QString& by) override {
+        called("report " + days.from.toStdString() + " " + days.to.toStdString() + " " + by.toStdString());
+        return reported;
+    }
+    LogResult log(const DayRangeRequest& days) override {
+        called("log " + days.from.toStdString() + " " + days.to.toStdString());
+        return logged;
+    }
+
+private:
+    void called(std::string call) {
+        calls.push_back(std::move(call));
+        if (refusal) std::rethrow_exception(refusal);
+    }
+};
+
+} // namespace orvanta::test
