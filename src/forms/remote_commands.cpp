@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QTimer>
 
+#include <cstdint>
 #include <tuple>
 
 namespace orvanta {

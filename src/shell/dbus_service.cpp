@@ -166,7 +166,8 @@ bool DBusService::handleMessage(const QDBusMessage& message, const QDBusConnecti
     } catch (const std::exception& e) {
         reply = message.createErrorReply(errorName(CommandFailure::Failed), QString::fromStdString(e.what()));
     }
-    connection.send(reply);
+    if (message.isReplyRequired())
+        connection.send(reply); // a caller that wants no answer gets no error either
     return true;
 }
 
