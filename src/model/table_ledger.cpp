@@ -53,10 +53,16 @@ std::vector<const Ledger*> allOf(const Ledger& own, const std::vector<Ledger>& o
     return all;
 }
 
-// The bases of the ledgers that are not void, the newest first.
-std::vector<const LedgerBase*> basesOf(const Ledger& own, const std::vector<Ledger>& others) {
+// The hashes of every ov.data that some machine's program wrote.
+std::set<std::uint64_t> programFiles(const Ledger& own, const std::vector<Ledger>& others) {
     std::set<std::uint64_t> wrote(own.wrote.begin(), own.wrote.end());
     for (const Ledger& other : others) wrote.insert(other.wrote.begin(), other.wrote.end());
+    return wrote;
+}
+
+// The bases of the ledgers that are not void, the newest first.
+std::vector<const LedgerBase*> basesOf(const Ledger& own, const std::vector<Ledger>& others) {
+    const std::set<std::uint64_t> wrote = programFiles(own, others);
     std::vector<const LedgerBase*> bases;
     const auto take = [&](const Ledger& ledger) {
         if (ledger.base && (ledger.base->from == 0 || !wrote.count(ledger.base->from)))
@@ -72,8 +78,7 @@ std::vector<const LedgerBase*> basesOf(const Ledger& own, const std::vector<Ledg
 
 // The `from` of every base that turned out to be a program's file.
 std::set<std::uint64_t> voidBases(const Ledger& own, const std::vector<Ledger>& others) {
-    std::set<std::uint64_t> wrote(own.wrote.begin(), own.wrote.end());
-    for (const Ledger& other : others) wrote.insert(other.wrote.begin(), other.wrote.end());
+    const std::set<std::uint64_t> wrote = programFiles(own, others);
     std::set<std::uint64_t> found;
     const auto check = [&](const Ledger& ledger) {
         if (ledger.base && ledger.base->from != 0 && wrote.count(ledger.base->from))
@@ -323,6 +328,7 @@ Ledger ownLedger(const Ledger& before, const std::vector<Ledger>& others, Projec
     std::map<ProjectKey, const projectDef*> was;
     for (const projectDef& project : merged.projects) was[project.key] = &project;
     Ledger own = before;
+    const std::map<ProjectKey, LedgerSums> othersTallies = talliesOf(nullptr, others);
     std::set<ProjectKey> kept;
     for (projectDef& project : table) {
         const auto found = project.key == 0 ? was.end() : was.find(project.key);
@@ -334,7 +340,7 @@ Ledger ownLedger(const Ledger& before, const std::vector<Ledger>& others, Projec
                 own.adds.push_back({project.key, now, project.title, project.allocated});
             own.drops.erase(project.key);
             LedgerSums& tally = own.tallies[project.key];
-            const LedgerSums others_ = sumOf(talliesOf(nullptr, others), project.key);
+            const LedgerSums others_ = sumOf(othersTallies, project.key);
             tally = {project.used - others_.used, project.sessions - others_.sessions};
         } else {
             const projectDef& then = *found->second;
