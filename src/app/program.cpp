@@ -9,6 +9,7 @@
 #include "forms/remote_commands.h"
 #include "shell/SHFolder.h"
 #include "shell/data_keeper.h"
+#include "shell/desktop_parts.h"
 #include "shell/dbus_service.h"
 #include "shell/desktop_opener.h"
 #include "shell/end_signals.h"
@@ -17,8 +18,6 @@
 #include "shell/locale_texts.h"
 #include "shell/pictures.h"
 #include "shell/system_tray.h"
-#include "shell/x11_hotkey.h"
-#include "shell/x11_window_system.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -72,8 +71,12 @@ int orvantaProgram(int argc, char* argv[]) {
         if (handOver != HandOver::Claimed) return 0; // shown, or ended by a signal
     }
 
+    PlatformChoice platform(argc, argv);
     QApplication app(argc, argv);
+    platform.release();
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    // The desktop entry's name: how Wayland desktops match the window to its icon and name (its app_id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
     QApplication::setFont(formFont());              // one face for every box and dialog
@@ -83,11 +86,10 @@ int orvantaProgram(int argc, char* argv[]) {
     QtMessageBoxes boxes;
     SystemOpener opener;
     SystemTray tray;
-    X11Hotkey hotkey;
-    X11WindowSystem windows;
+    const DesktopParts parts = desktopParts();
     SystemIdleDesktop desktop;
     IdleMonitor idle(desktop, clock);
-    TMainOVForm MainOVForm({keeper, clock, texts, boxes, opener, tray, hotkey, windows, idle});
+    TMainOVForm MainOVForm({keeper, clock, texts, boxes, opener, tray, *parts.hotkey, *parts.windows, idle});
     boxes.setMainWindow(&MainOVForm);
 
     EndSignals endSignals;
