@@ -17,6 +17,7 @@
 #include "shell/idle_monitor.h"
 #include "shell/locale_texts.h"
 #include "shell/pictures.h"
+#include "shell/startup_notice.h"
 #include "shell/system_tray.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ int orvantaProgram(int argc, char* argv[]) {
         if (handOver != HandOver::Claimed) return 0; // shown, or ended by a signal
     }
 
+    StartupNotice startupNotice;
     PlatformChoice platform(argc, argv);
     QApplication app(argc, argv);
     platform.release();
@@ -103,6 +105,7 @@ int orvantaProgram(int argc, char* argv[]) {
     keeper.listen();
 
     MainOVForm.FormCreate();
+    if (!MainOVForm.isVisible()) startupNotice.endWithoutWindow(); // waiting in the tray
     // The icon of the program's other windows; like the main window's, set once that window is shown.
     QApplication::setWindowIcon(idlePicture());
     // Commands from outside, once the window is ready for them: through the socket, and on the session

@@ -280,3 +280,27 @@ start_app() {
 press_hotkey() { xdotool key --clearmodifiers alt+shift+t; }
 # The window manager's state of window $1 (1 normal, 3 minimised) is $2; PROBE is the path of x11_probe.
 wm_state_is() { [ "$("$PROBE" wm-state "$1")" = "$2" ]; }
+
+# A private session bus for the test; exports DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
+    local pid
+    dbus-daemon --session --fork --print-pid --print-address >"$WORK/bus" || die "no session bus"
+    { read -r DBUS_SESSION_BUS_ADDRESS && read -r pid; } <"$WORK/bus"
+    remember "$pid"
+    export DBUS_SESSION_BUS_ADDRESS
+}
+# A stand-in of the panel that shows StatusNotifierItems (python3-dbusmock), on the session bus; the
+# registrations it takes are logged in $WORK/watcher.log.
+start_sni_watcher() {
+    local service=org.kde.StatusNotifierWatcher
+    /usr/bin/python3 -m dbusmock -l "$WORK/watcher.log" --session $service /StatusNotifierWatcher $service \
+        >"$WORK/watcher.out" 2>&1 &
+    remember $!
+    mock() { dbus-send --session --print-reply --dest=$service /StatusNotifierWatcher "$@" >/dev/null 2>&1; }
+    wait_until 20 mock org.freedesktop.DBus.Peer.Ping || die "the watcher stand-in did not start"
+    mock org.freedesktop.DBus.Mock.AddProperty string:$service string:IsStatusNotifierHostRegistered \
+        variant:boolean:true &&
+        mock org.freedesktop.DBus.Mock.AddProperty string:$service string:ProtocolVersion variant:int32:0 &&
+        mock org.freedesktop.DBus.Mock.AddMethod string:$service string:RegisterStatusNotifierItem string:s \
+            string: string: || die "the watcher stand-in took no methods"
+}

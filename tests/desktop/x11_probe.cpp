@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -158,6 +159,45 @@ bool printPixel(xcb_connection_t* c, xcb_window_t window, int x, int y) {
     return read;
 }
 
+// Prints each startup-notification message sent to the root window (the text of a run of
+// _NET_STARTUP_INFO_BEGIN and _NET_STARTUP_INFO messages up to its NUL), one a line, for `seconds`.
+// "ready" on standard error once it listens.
+void startupMessages(xcb_connection_t* c, int seconds) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t begin = atom(c, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = atom(c, "_NET_STARTUP_INFO");
+    xcb_flush(c);
+    std::fprintf(stderr, "ready\n");
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        xcb_generic_event_t* event = xcb_poll_for_event(c);
+        if (!event) {
+            if (xcb_connection_has_error(c)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (message->format == 8 && (message->type == begin || message->type == more)) {
+                if (message->type == begin) text.clear();
+                for (const std::uint8_t byte : message->data.data8) {
+                    if (byte == 0) {
+                        std::printf("%s\n", text.c_str());
+                        std::fflush(stdout);
+                        text.clear();
+                        break;
+                    }
+                    text += static_cast<char>(byte);
+                }
+            }
+        }
+        std::free(event);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +248,11 @@ int main(int argc, char** argv) {
         const bool answered = ping(c, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
         xcb_disconnect(c);
         return answered ? 0 : 1;
+    }
+    if (command == "startup-messages" && argc == 3) {
+        startupMessages(c, std::atoi(argv[2]));
+        xcb_disconnect(c);
+        return 0;
     }
     if (command == "pixel" && argc == 5) {
         const bool read = printPixel(c, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)),

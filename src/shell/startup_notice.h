@@ -1,0 +1,27 @@
+#pragma once
+// A launcher shows that a program is starting (a busy cursor, an entry that spins) until the program's
+// first window shows. Orvanta may start with no window, waiting in the tray: it then ends the notice itself.
+
+#include <QByteArray>
+
+namespace orvanta {
+
+class StartupNotice {
+public:
+    // Takes what the launcher handed over, before the application exists (Qt takes it from the
+    // environment as it starts).
+    StartupNotice();
+    // Start-up is over and shows no window: on X11 the launcher is told that this start is done; on
+    // Wayland, where a start is done when its token activates a window, the token is dropped, so that no
+    // program opened later starts with it.
+    void endWithoutWindow();
+
+    // The message that ends the notice of start `id` on X11 ("remove: ID=..."), its value quoted where it
+    // holds a blank, a quote or a backslash.
+    static QByteArray removeMessage(const QByteArray& id);
+
+private:
+    QByteArray x11Id_;
+};
+
+} // namespace orvanta
