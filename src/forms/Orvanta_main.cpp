@@ -521,6 +521,11 @@ void TMainOVForm::loadSettings() {
     const StoredSettings stored = services_.keeper.loadSettings();
     settings_ = stored.settings;
     services_.idle.configure(settings_.idleEnable, settings_.idleMinutes);
+    setSelectedRow(stored.selected);
+    if (!services_.windows.placesWindows()) {
+        keptPlace_ = QPoint(stored.left, stored.top);
+        return;
+    }
     std::vector<ScreenArea> screens;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -534,11 +539,11 @@ void TMainOVForm::loadSettings() {
     const QRect frame = frameGeometry();
     const WindowPlace place = placeOnScreen(stored.left, stored.top, frame.width(), frame.height(), screens);
     move(place.left, place.top);
-    setSelectedRow(stored.selected);
 }
 
 StoredSettings TMainOVForm::storedSettings() const {
-    return {settings_, pos().y(), pos().x(), selectedRow()};
+    const QPoint place = keptPlace_.value_or(pos());
+    return {settings_, place.y(), place.x(), selectedRow()};
 }
 
 // The list and the table

@@ -276,6 +276,7 @@ private:
     // Records of sessions that the shutdown ended: kept once the end has saved the table.
     std::vector<JournalRecord> heldRecords_;
     Settings settings_;
+    std::optional<QPoint> keptPlace_; // the stored place, where the compositor places the window
     Phase phase_ = Phase::Running;
     // Nobody should have to answer a box now (an end or a commit request from outside): errors and
     // notices go to standard error.

@@ -10,6 +10,7 @@ class WaylandWindowSystem : public WindowSystem {
 public:
     bool isActive(QWidget& window) const override;
     void moveToCurrentWorkspace(QWidget&) override {}
+    bool placesWindows() const override { return false; }
 };
 
 } // namespace orvanta

@@ -14,6 +14,9 @@ public:
     // Moves the top-level `window`, when it stands on another workspace than the one the user is on, to
     // the user's. Nothing where there are no workspaces or the window is on all of them.
     virtual void moveToCurrentWorkspace(QWidget& window) = 0;
+    // Whether the program places its windows and knows where they are. Where it does not (Wayland: the
+    // compositor places them), the stored place of the main window is kept as it was read.
+    virtual bool placesWindows() const { return true; }
 };
 
 } // namespace orvanta
