@@ -281,9 +281,9 @@ public:
         QDBusConnection bus = commandBus();
         if (!activationToken_.empty()) {
             // Unanswered, and ahead of the call: the bus keeps the order of one connection's messages.
-            QDBusMessage token = QDBusMessage::createMethodCall(QLatin1String(busName), QLatin1String(busPath),
-                                                               QLatin1String(busInterface),
-                                                               QLatin1String(provideActivationTokenMethod));
+            QDBusMessage token = QDBusMessage::createMethodCall(
+                QLatin1String(busName), QLatin1String(busPath), QLatin1String(busInterface),
+                QLatin1String(provideActivationTokenMethod));
             token << QString::fromStdString(activationToken_);
             token.setAutoStartService(false);
             bus.send(token);

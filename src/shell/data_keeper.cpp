@@ -48,8 +48,8 @@ bool DataKeeper::claim() {
 
 HandOver DataKeeper::handOver(int timeoutMs, int interruptFd) {
     const std::string socketPath = lock_.socketPath(); // a claim between attempts may change it
-    return askFirstCopyToShow(socketPath, timeoutMs, interruptFd, [this] { return claim(); },
-                              callerActivationToken());
+    return askFirstCopyToShow(
+        socketPath, timeoutMs, interruptFd, [this] { return claim(); }, callerActivationToken());
 }
 
 std::string DataKeeper::unreachable() const {

@@ -49,7 +49,8 @@ HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int in
             continue;
         }
         HandOver result = HandOver::Unreachable;
-        std::string sent = token.empty() ? std::string(showRequest) : tokenRequest + token + '\n' + showRequest;
+        std::string sent =
+            token.empty() ? std::string(showRequest) : tokenRequest + token + '\n' + showRequest;
         std::string answer;
         bool readable = peerIsThisUser(fd), closed = false;
         while (readable && !sent.empty()) {
