@@ -4,6 +4,7 @@
 #include "model/command_output.h"
 #include "model/history_export.h"
 #include "shell/SHFolder.h"
+#include "shell/activation_token.h"
 #include "shell/command_client.h"
 #include "shell/command_values.h"
 #include "shell/files_at_rest.h"
@@ -304,6 +305,7 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
         const bool text = std::all_of(arguments.begin(), arguments.end(), isText);
         const std::unique_ptr<RunningCopy> copy =
             text && sessionBusExpected() && busOwnerPid() == pid ? busCopy() : socketCopy(folder);
+        if (takesActivationToken(line.verb, line.launch)) copy->setActivationToken(callerActivationToken());
         std::vector<std::string> unreadable;
         const QVariant answer = callWhenReady(*copy, command, line, launched ? &*launched : nullptr);
         print(printed(line, resultOf(command.answer, answer), unreadable));

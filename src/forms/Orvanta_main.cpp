@@ -12,10 +12,12 @@
 #include "model/title_text.h"
 #include "model/window_place.h"
 #include "shell/desktop_opener.h"
+#include "shell/desktop_parts.h"
 #include "shell/global_hotkey.h"
 #include "shell/idle_monitor.h"
 #include "shell/pictures.h"
 #include "shell/tray_icon.h"
+#include "shell/window_activation.h"
 #include "shell/window_system.h"
 
 #include <QAction>
@@ -773,7 +775,7 @@ void TMainOVForm::bringForward(QWidget& window, bool activate) {
     services_.windows.moveToCurrentWorkspace(window);
     window.show();
     window.raise();
-    if (activate) window.activateWindow();
+    if (activate) activateWithToken(window, onWayland()); // with the token of the request, where one came
 }
 
 void TMainOVForm::WMTrayNotify() {

@@ -166,7 +166,9 @@ public:
         int pid = 0;
         const FileDescriptor socket(connectTo(folder_, &pid));
         if (socket.get() < 0) throw CommandError(CommandFailure::NotRunning, "Orvanta is not running");
-        hand(socket.get(), callRequestOf(verb, arguments), pid);
+        const std::string token =
+            activationToken_.empty() ? std::string() : tokenRequest + activationToken_ + '\n';
+        hand(socket.get(), token + callRequestOf(verb, arguments), pid);
         // The whole answer within the limit, however long it is.
         QByteArray answer;
         char buffer[65536];
@@ -177,6 +179,11 @@ public:
             if (n < 0) noAnswer();
             if (n == 0) break;
             answer.append(buffer, n);
+        }
+        if (answer.isEmpty() && !token.empty()) {
+            // A copy of a version before tokens closes on a request it does not know: asked again without.
+            activationToken_.clear();
+            return call(verb, arguments);
         }
         const QJsonObject reply = QJsonDocument::fromJson(answer).object();
         if (reply.isEmpty()) noAnswer();
@@ -270,8 +277,18 @@ public:
         message.setArguments(values);
         const std::chrono::milliseconds limit = answerLimit(verb);
         // Whether the copy takes calls at all, before a wait that may be long.
-        if (limit > takeLimit) call(QStringLiteral("status"), {});
-        const QDBusMessage reply = commandBus().call(message, QDBus::Block, static_cast<int>(limit.count()));
+        if (limit > takeLimit) BusCopy().call(QStringLiteral("status"), {});
+        QDBusConnection bus = commandBus();
+        if (!activationToken_.empty()) {
+            // Unanswered, and ahead of the call: the bus keeps the order of one connection's messages.
+            QDBusMessage token = QDBusMessage::createMethodCall(
+                QLatin1String(busName), QLatin1String(busPath), QLatin1String(busInterface),
+                QLatin1String(provideActivationTokenMethod));
+            token << QString::fromStdString(activationToken_);
+            token.setAutoStartService(false);
+            bus.send(token);
+        }
+        const QDBusMessage reply = bus.call(message, QDBus::Block, static_cast<int>(limit.count()));
         if (reply.type() == QDBusMessage::ErrorMessage && isNoReply(reply.errorName()))
             noAnswerWithin(limit, busOwnerPid());
         if (reply.type() == QDBusMessage::ErrorMessage)

@@ -11,12 +11,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace orvanta {
 
 inline constexpr char busName[] = "org.orvanta.Orvanta";
 inline constexpr char busPath[] = "/org/orvanta/Orvanta";
 inline constexpr char busInterface[] = "org.orvanta.Orvanta1";
+// The interface's one method that is no command: the caller's activation token, for the caller's next
+// command (RunningCopy::setActivationToken).
+inline constexpr char provideActivationTokenMethod[] = "ProvideActivationToken";
 
 // A session bus to use: its address is set, or the user's bus socket is in the runtime folder. Without
 // one, nothing tries to reach (or start) a bus.
@@ -53,6 +57,13 @@ public:
     // change, until no more can come (the copy ended and no other can be heard). A QCoreApplication must
     // exist.
     virtual void follow(const std::function<void(const ProgramStatus&)>& line) = 0;
+    // The caller's activation token (see activation_token.h), sent along with each call from now on, so
+    // that a call that brings the window forward gives it the focus on Wayland: over the socket on a line
+    // before the call, over D-Bus by ProvideActivationToken just before it. Empty: none.
+    void setActivationToken(std::string token) { activationToken_ = std::move(token); }
+
+protected:
+    std::string activationToken_;
 };
 
 // The process of the copy that guards `dataFolder`, found by connecting to its socket; 0 when none

@@ -244,6 +244,11 @@ bool acceptsLaunch(Verb verb) {
     return command && (command->options & Option::Launch) != 0;
 }
 
+bool takesActivationToken(Verb verb, bool launch) {
+    return verb == Verb::Show || verb == Verb::ToggleWindow ||
+           (launch && (verb == Verb::Start || verb == Verb::Add));
+}
+
 CommandResult perform(Commands& commands, const CommandInfo& command, const QStringList& arguments) {
     mustBeSent(command, arguments);
     return command.act ? command.act(commands, arguments) : command.read(commands, arguments);

@@ -94,6 +94,9 @@ bool needsRunningCopy(const CommandInfo& command);
 // Whether the command takes --launch, which starts Orvanta first when none runs. Every command that needs
 // the running copy does, but quit: with no copy running there is nothing to end.
 bool acceptsLaunch(Verb verb);
+// Whether the command takes the caller's activation token to the running copy (`launch`: --launch was
+// given): those that bring the window forward, show and toggle-window, and start and add with --launch.
+bool takesActivationToken(Verb verb, bool launch);
 
 // Carries out `command` on the running copy's commands, with the arguments it sends. CommandError (Usage)
 // for another number of arguments, and whatever the command throws.

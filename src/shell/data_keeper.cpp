@@ -5,6 +5,7 @@
 #include "model/file_kit.h"
 #include "model/safe_save.h"
 #include "model/side_files.h"
+#include "shell/activation_token.h"
 
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -47,7 +48,8 @@ bool DataKeeper::claim() {
 
 HandOver DataKeeper::handOver(int timeoutMs, int interruptFd) {
     const std::string socketPath = lock_.socketPath(); // a claim between attempts may change it
-    return askFirstCopyToShow(socketPath, timeoutMs, interruptFd, [this] { return claim(); });
+    return askFirstCopyToShow(
+        socketPath, timeoutMs, interruptFd, [this] { return claim(); }, callerActivationToken());
 }
 
 std::string DataKeeper::unreachable() const {

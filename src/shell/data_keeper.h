@@ -44,7 +44,8 @@ public:
     // (what the user should know about the guard is said on standard error); false when another copy does.
     bool claim();
     // For a second start: asks the copy that guards the folder to show its window (askFirstCopyToShow),
-    // and takes the folder over (Claimed) should that copy end meanwhile.
+    // and takes the folder over (Claimed) should that copy end meanwhile. The caller's activation token
+    // goes with the request (callerActivationToken).
     HandOver handOver(int timeoutMs, int interruptFd);
     // Why a second start could not reach the first copy, for standard error: a line or two.
     std::string unreachable() const;

@@ -1,5 +1,6 @@
 #include "shell/dbus_service.h"
 
+#include "shell/activation_token.h"
 #include "shell/command_client.h"
 #include "shell/command_table.h"
 #include "shell/command_values.h"
@@ -9,6 +10,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QFile>
+
+#include <utility>
 
 namespace orvanta {
 
@@ -141,6 +144,20 @@ bool DBusService::handleMessage(const QDBusMessage& message, const QDBusConnecti
         return true;
     // Anything else not addressed to this interface Qt answers as for any object: Introspect, or an error.
     if (!ours && !interface.isEmpty()) return false;
+    if (message.member() == QLatin1String(provideActivationTokenMethod) &&
+        message.signature() == QLatin1String("s")) {
+        const std::string token = message.arguments().at(0).toString().toStdString();
+        if (!isActivationToken(token)) {
+            if (message.isReplyRequired())
+                connection.send(message.createErrorReply(errorName(CommandFailure::Usage),
+                                                         QStringLiteral("that is no activation token")));
+            return true;
+        }
+        tokenCaller_ = message.service();
+        token_ = token;
+        if (message.isReplyRequired()) connection.send(message.createReply());
+        return true;
+    }
     const CommandInfo* command = commandOfMethod(message.member());
     if (!command || message.signature() != QString(parametersOf(*command).size(), QLatin1Char('s'))) {
         if (!ours) return false;
@@ -152,6 +169,10 @@ bool DBusService::handleMessage(const QDBusMessage& message, const QDBusConnecti
     }
     // A caller that waited for the answer and has gone meanwhile (this copy was stopped or busy) has been
     // told that no answer came: its command is not carried out afterwards, and nobody is answered.
+    // The token its caller provided last, for this command alone.
+    const bool tokenHere = !tokenCaller_.isEmpty() && message.service() == tokenCaller_;
+    const ActivationTokenOffer offer(tokenHere ? std::exchange(token_, {}) : std::string());
+    if (tokenHere) tokenCaller_.clear();
     if (callerGaveUp(message, connection)) return true;
     QStringList arguments;
     for (const QVariant& argument : message.arguments()) arguments.append(argument.toString());

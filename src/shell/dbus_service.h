@@ -3,13 +3,17 @@
 // org.orvanta.Orvanta1 (resources/org.orvanta.Orvanta1.xml, which is also what the object shows to those
 // who introspect it). Each method carries out the command of the table whose methodName it is, with the
 // method's arguments as the command sends them; a refusal is a D-Bus error. A title is text: its UTF-8
-// bytes are the title's (see titleFromOutside).
+// bytes are the title's (see titleFromOutside). ProvideActivationToken(s) is no command: the caller's
+// activation token, kept for that caller's next command, which brings the window forward with it
+// (ActivationTokenOffer); a later one of the same caller, or one of another, replaces it.
 
 #include "shell/commands.h"
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 #include <QString>
+
+#include <string>
 
 namespace orvanta {
 
@@ -37,6 +41,8 @@ private:
     Commands& commands_;
     QDBusConnection bus_{QString()}; // once published
     bool published_ = false;
+    QString tokenCaller_; // the unique name of the caller that provided `token_`
+    std::string token_;
 };
 
 } // namespace orvanta

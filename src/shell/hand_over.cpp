@@ -1,5 +1,6 @@
 #include "shell/hand_over.h"
 
+#include "shell/activation_token.h"
 #include "shell/instance_requests.h"
 #include "shell/user_socket.h"
 
@@ -14,7 +15,7 @@
 namespace orvanta {
 
 HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int interruptFd,
-                            const std::function<bool()>& claim) {
+                            const std::function<bool()>& claim, const std::string& activationToken) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     // Waits until `fd` (ignored when -1) is ready for `events`, for at most `capMs` and never past the
@@ -34,6 +35,7 @@ HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int in
     };
     const bool reachable = !socketPath.empty() && socketPath.size() <= socketPathRoom;
     const sockaddr_un address = socketAddress(socketPath);
+    std::string token = isActivationToken(activationToken) ? activationToken : std::string();
     for (;;) {
         const int fd = reachable ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -47,8 +49,10 @@ HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int in
             continue;
         }
         HandOver result = HandOver::Unreachable;
-        std::string sent = showRequest, answer;
-        bool readable = peerIsThisUser(fd);
+        std::string sent =
+            token.empty() ? std::string(showRequest) : tokenRequest + token + '\n' + showRequest;
+        std::string answer;
+        bool readable = peerIsThisUser(fd), closed = false;
         while (readable && !sent.empty()) {
             const ssize_t n = ::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
             if (n > 0)
@@ -67,7 +71,7 @@ HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int in
             if (n > 0)
                 answer.append(buffer, static_cast<std::size_t>(n));
             else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                readable = false;
+                readable = false, closed = closed || n == 0 || errno == ECONNRESET;
             else if (const int w = wait(fd, POLLIN); w <= 0) {
                 if (w < 0) result = HandOver::Interrupted;
                 readable = false;
@@ -75,6 +79,11 @@ HandOver askFirstCopyToShow(const std::string& socketPath, int timeoutMs, int in
         }
         ::close(fd);
         if (answer == shownAnswer) return HandOver::Shown;
+        // A copy of a version before tokens closes on a request it does not know: asked again without.
+        if (closed && answer.empty() && !token.empty()) {
+            token.clear();
+            continue;
+        }
         return result;
     }
 }

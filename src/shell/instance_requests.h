@@ -13,5 +13,9 @@ inline constexpr char shownAnswer[] = "orvanta: shown\n";
 // "value":...} or {"ok":false,"failure":N,"message":"..."}. The command "follow" is answered by one line
 // of JSON with the status at once and one more at every change, until either side ends.
 inline constexpr char callRequest[] = "orvanta: call\n";
+// Before either request, a client may send the caller's activation token (see activation_token.h) on a
+// line of its own: this, the token, '\n'. The copy brings its window forward with it while it carries out
+// the request; a token that cannot be one is not used, and the request is carried out as without it.
+inline constexpr char tokenRequest[] = "orvanta: token ";
 
 } // namespace orvanta

@@ -1,5 +1,6 @@
 #include "shell/instance_server.h"
 
+#include "shell/activation_token.h"
 #include "shell/command_values.h"
 #include "shell/instance_requests.h"
 #include "shell/user_socket.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -108,19 +110,29 @@ void InstanceServer::received(Client* client) {
     // The request ends where the client ends its sending; one that ends otherwise is dropped.
     client->reader->setEnabled(false);
     if (n != 0) return drop(client);
-    if (client->request == showRequest) {
+    std::string_view request = client->request;
+    std::string token;
+    if (request.rfind(tokenRequest, 0) == 0) {
+        const std::size_t end = request.find('\n');
+        if (end == std::string_view::npos) return drop(client);
+        token = request.substr(sizeof tokenRequest - 1, end - (sizeof tokenRequest - 1));
+        if (!isActivationToken(token)) token.clear();
+        request.remove_prefix(end + 1);
+    }
+    if (request == showRequest) {
         // A client that gave up meanwhile (the answer cannot reach it) no longer wants the window.
         const bool answered =
             ::send(client->fd, shownAnswer, sizeof shownAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
         drop(client);
+        const ActivationTokenOffer offer(token);
         if (answered) emit showRequested();
         return;
     }
-    if (client->request.rfind(callRequest, 0) != 0) return drop(client);
-    answer(client, client->request.substr(sizeof callRequest - 1));
+    if (request.rfind(callRequest, 0) != 0) return drop(client);
+    answer(client, std::string(request.substr(sizeof callRequest - 1)), token);
 }
 
-void InstanceServer::answer(Client* client, const std::string& request) {
+void InstanceServer::answer(Client* client, const std::string& request, const std::string& token) {
     // A caller that gave up waiting (this copy was stopped or busy) has been told that no answer came:
     // its command is not carried out afterwards. It closed the connection; one that waits only ended its
     // sending.
@@ -164,6 +176,7 @@ void InstanceServer::answer(Client* client, const std::string& request) {
             send(client, jsonLine(QJsonObject::fromVariantMap(statusValue(status))));
             return;
         }
+        const ActivationTokenOffer offer(token);
         const QVariant value = carryOut(*commands_, verb, arguments);
         QJsonObject reply{{QStringLiteral("ok"), true}};
         if (value.isValid()) reply.insert(QStringLiteral("value"), QJsonValue::fromVariant(value));

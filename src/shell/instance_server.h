@@ -22,7 +22,8 @@ namespace orvanta {
 // asked for only when the answer reached the client. Followers of the status are kept apart,
 // `maxFollowers` at most, the oldest dropped for a new one, and one that lets more than `maxUnread` bytes
 // pile up unread is dropped. When the system runs out of descriptors the listener rests a moment instead
-// of spinning.
+// of spinning. An activation token that came with a request is offered (ActivationTokenOffer) while the
+// window is asked for or the command is carried out.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
@@ -49,7 +50,7 @@ private:
     class Client;
     void accept();
     void received(Client* client);
-    void answer(Client* client, const std::string& request);
+    void answer(Client* client, const std::string& request, const std::string& token);
     void send(Client* client, const std::string& data);
     void sendMore(Client* client);
     void drop(Client* client);

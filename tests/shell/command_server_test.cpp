@@ -2,6 +2,7 @@
 // followers, the client's reading of them, and the values both sides carry.
 
 #include "model/file_kit.h"
+#include "shell/activation_token.h"
 #include "shell/command_client.h"
 #include "shell/command_values.h"
 #include "shell/hand_over.h"
@@ -29,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -434,6 +436,114 @@ TEST_F(CommandServerTest, ClientFollowsUntilTheProgramEnds) {
     EXPECT_EQ(following.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     following.get();
     EXPECT_EQ(lines, (std::vector<ProgramStatus>{ProgramStatus{}, running}));
+}
+
+// A token line before a request: its token is offered while the request is carried out, and only then.
+TEST_F(CommandServerTest, ActivationTokenIsOfferedWithItsRequestAlone) {
+    const std::string show = std::string(callRequest) + R"(["show"])";
+    struct Case {
+        const char* name;
+        std::string request;
+        std::vector<std::string> calls; // none: the request is dropped unanswered
+    };
+    const std::string longest(maxActivationToken, 'x');
+    for (const Case& c : {
+             Case{"a token", "orvanta: token abc-1_X.y\n" + show, {"show [token abc-1_X.y]"}},
+             Case{"the longest token",
+                  "orvanta: token " + longest + "\n" + show,
+                  {"show [token " + longest + "]"}},
+             Case{"a token with a blank, not used", "orvanta: token a b\n" + show, {"show"}},
+             Case{"a token too long, not used", "orvanta: token " + longest + "y\n" + show, {"show"}},
+             Case{"a token of other bytes, not used", "orvanta: token caf\xc3\xa9\n" + show, {"show"}},
+             Case{"an empty token", "orvanta: token \n" + show, {"show"}},
+             Case{"a token line without its end", "orvanta: token abc", {}},
+             Case{"two token lines", "orvanta: token a\norvanta: token b\n" + show, {}},
+             Case{"a token before no request", "orvanta: token abc\n", {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        commands.calls.clear();
+        RawClient client(path);
+        client.send(c.request);
+        if (c.calls.empty()) {
+            EXPECT_TRUE(client.closed());
+        } else {
+            EXPECT_EQ(client.object().value("ok"), QJsonValue(true));
+        }
+        EXPECT_EQ(commands.calls, c.calls);
+        EXPECT_EQ(takeActivationToken(), ""); // withdrawn once the request is carried out
+    }
+    // A refused command's token is withdrawn as well.
+    commands.refusal = std::make_exception_ptr(CommandError(CommandFailure::NotRunning, "Orvanta is ending"));
+    RawClient refused(path);
+    refused.send("orvanta: token abc\n" + show);
+    EXPECT_EQ(refused.object().value("ok"), QJsonValue(false));
+    EXPECT_EQ(takeActivationToken(), "");
+    commands.refusal = nullptr;
+    stillServes();
+}
+
+TEST_F(CommandServerTest, SecondStartAndClientCarryTheCallersToken) {
+    std::vector<std::string> offered; // at each request for the window
+    QObject::connect(server.get(), &InstanceServer::showRequested,
+                     [&] { offered.push_back(takeActivationToken()); });
+    EXPECT_EQ(whileServing([&] { return askFirstCopyToShow(path, 5000, -1, {}, "tok-1"); }), HandOver::Shown);
+    EXPECT_EQ(whileServing([&] { return askFirstCopyToShow(path, 5000, -1, {}, "not one"); }),
+              HandOver::Shown);
+    EXPECT_EQ(whileServing([&] { return askFirstCopyToShow(path, 5000); }), HandOver::Shown);
+    EXPECT_EQ(offered, (std::vector<std::string>{"tok-1", "", ""}));
+    EXPECT_EQ(shown, 3);
+
+    whileServing([&] {
+        const auto copy = socketCopy(folder);
+        copy->setActivationToken("tok-2");
+        copy->call("show", {});
+        copy->call("toggle-window", {}); // each call, as a call may be asked again
+        return 0;
+    });
+    EXPECT_EQ(commands.calls,
+              (std::vector<std::string>{"show [token tok-2]", "toggle-window [token tok-2]"}));
+    EXPECT_EQ(takeActivationToken(), "");
+}
+
+// A copy of a version before tokens closes on a token line unanswered: the second start and the command
+// ask again without the token.
+TEST_F(CommandServerTest, CopyThatKnowsNoTokenIsAskedAgainWithout) {
+    const std::string oldPath = socketPathOf(makePrivateFolder(dir / "old"));
+    const FileDescriptor listener(listenOn(oldPath));
+    ASSERT_GE(listener.get(), 0);
+    std::vector<std::string> requests;
+    const auto oldCopy = [&](int connections) {
+        return std::async(std::launch::async, [&, connections] {
+            for (int i = 0; i < connections; ++i) {
+                pollfd waiting{listener.get(), POLLIN, 0};
+                if (::poll(&waiting, 1, 5000) != 1) return;
+                const FileDescriptor client(::accept(listener.get(), nullptr, nullptr));
+                std::string request;
+                char buffer[4096];
+                for (ssize_t n; (n = ::recv(client.get(), buffer, sizeof buffer, 0)) > 0;)
+                    request.append(buffer, static_cast<std::size_t>(n));
+                requests.push_back(request);
+                if (request == showRequest)
+                    ::send(client.get(), shownAnswer, sizeof shownAnswer - 1, MSG_NOSIGNAL);
+                if (request == std::string(callRequest) + R"(["show"])")
+                    ::send(client.get(), R"({"ok":true})", 11, MSG_NOSIGNAL);
+            }
+        });
+    };
+    auto served = oldCopy(2);
+    EXPECT_EQ(askFirstCopyToShow(oldPath, 5000, -1, {}, "tok"), HandOver::Shown);
+    served.get();
+    EXPECT_EQ(requests,
+              (std::vector<std::string>{"orvanta: token tok\n" + std::string(showRequest), showRequest}));
+
+    requests.clear();
+    served = oldCopy(2);
+    const auto copy = socketCopy(dir / "old");
+    copy->setActivationToken("tok");
+    EXPECT_FALSE(copy->call("show", {}).isValid());
+    served.get();
+    const std::string call = std::string(callRequest) + R"(["show"])";
+    EXPECT_EQ(requests, (std::vector<std::string>{"orvanta: token tok\n" + call, call}));
 }
 
 // The values as they travel: through JSON, as the socket carries them.

@@ -1,6 +1,7 @@
 // The commands on D-Bus: the interface's description against the table of commands, and the service on a
 // bus of the test's own, called as any program calls it.
 
+#include "shell/activation_token.h"
 #include "shell/command_client.h"
 #include "shell/command_values.h"
 #include "shell/dbus_service.h"
@@ -87,8 +88,14 @@ TEST(DBusInterface, HasAMethodForEachCommandAndNoOther) {
         EXPECT_EQ(method->second.in, in);
         EXPECT_EQ(method->second.out.size(), command.answer == Answer::Nothing ? 0u : 1u);
     }
+    // Besides the commands, the caller's activation token for its next command.
+    const auto token = methods.find(provideActivationTokenMethod);
+    ASSERT_NE(token, methods.end());
+    EXPECT_EQ(token->second.in, (std::vector<std::pair<std::string, std::string>>{{"token", "s"}}));
+    EXPECT_TRUE(token->second.out.empty());
     for (const auto& [name, method] : methods)
-        EXPECT_NE(commandOfMethod(QString::fromStdString(name)), nullptr) << name << " is no command";
+        EXPECT_TRUE(commandOfMethod(QString::fromStdString(name)) || name == provideActivationTokenMethod)
+            << name << " is no command";
 }
 
 // The service on a dbus-daemon of the test's own, and a caller's connection to it; Qt's session bus is
@@ -102,7 +109,6 @@ protected:
     void SetUp() override {
         daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                       QStringLiteral("--print-address=1")});
-        QString address;
         if (daemon_.waitForReadyRead(10000)) address = QString::fromLatin1(daemon_.readLine()).trimmed();
         ASSERT_FALSE(address.isEmpty()) << "dbus-daemon (package dbus-daemon) did not start";
         const QString serial = QString::number(++connections_);
@@ -120,16 +126,20 @@ protected:
         daemon_.waitForFinished();
     }
 
-    // The answer to a call of `member` of `interface` (ours when not given).
+    // The answer to a call of `member` of `interface` (ours when not given), from the test's caller or
+    // from the connection named `caller`.
     QDBusMessage call(const QString& member, const QVariantList& arguments = {},
-                      const QString& interface = QLatin1String(busInterface)) {
+                      const QString& interface = QLatin1String(busInterface), const QString& caller = {}) {
         QDBusMessage message =
             QDBusMessage::createMethodCall(QLatin1String(busName), QLatin1String(busPath), interface, member);
         message.setArguments(arguments);
-        const QDBusPendingCall pending = QDBusConnection(callerName_).asyncCall(message, 5000);
+        const QDBusPendingCall pending =
+            QDBusConnection(caller.isEmpty() ? callerName_ : caller).asyncCall(message, 5000);
         waitFor([&] { return pending.isFinished(); }, 6000);
         return pending.reply();
     }
+
+    QString address; // of the test's bus
 
 private:
     inline static int connections_ = 0;
@@ -265,6 +275,55 @@ TEST_F(DBusServiceTest, ObjectShowsTheInterfaceAndHasNoProperties) {
         call(QStringLiteral("GetAll"), {QStringLiteral("org.example.Nope")}, properties);
     EXPECT_EQ(other.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"));
     EXPECT_TRUE(commands.calls.empty());
+}
+
+TEST_F(DBusServiceTest, ActivationTokenGoesWithItsCallersNextCommandAlone) {
+    const QString other = QStringLiteral("dbus-service-other-caller");
+    QDBusConnection::connectToBus(address, other);
+    const auto provide = [&](const char* token, const QString& caller = {}) {
+        return call(QLatin1String(provideActivationTokenMethod), {QString::fromUtf8(token)},
+                    QLatin1String(busInterface), caller);
+    };
+    const auto show = [&](const QString& caller = {}) {
+        call(QStringLiteral("Show"), {}, QLatin1String(busInterface), caller);
+    };
+
+    EXPECT_EQ(provide("tok-1").type(), QDBusMessage::ReplyMessage);
+    show(other); // another caller's command does not take it
+    show();
+    show(); // used by one command alone
+    EXPECT_EQ(provide("tok-2").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(provide("tok-3").type(), QDBusMessage::ReplyMessage); // the caller's last one counts
+    call(QStringLiteral("ToggleWindow"));
+    EXPECT_EQ(provide("tok-4", other).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(provide("tok-5").type(), QDBusMessage::ReplyMessage); // one caller's at a time: the last
+    show(other);
+    show();
+    for (const char* bad : {"two words", "", "caf\xc3\xa9"}) {
+        const QDBusMessage refused = provide(bad);
+        EXPECT_EQ(refused.errorName(), errorName(CommandFailure::Usage)) << bad;
+        EXPECT_EQ(refused.errorMessage(), QStringLiteral("that is no activation token"));
+    }
+    show();
+    // As the command line sends it: unanswered, just before the call.
+    QDBusMessage token = QDBusMessage::createMethodCall(QLatin1String(busName), QLatin1String(busPath),
+                                                        QLatin1String(busInterface),
+                                                        QLatin1String(provideActivationTokenMethod));
+    token << QStringLiteral("tok-6");
+    EXPECT_TRUE(QDBusConnection(other).send(token));
+    show(other);
+    // A refused command's token is withdrawn with it.
+    commands.refusal = std::make_exception_ptr(CommandError(CommandFailure::NotRunning, "Orvanta is ending"));
+    EXPECT_EQ(provide("tok-7").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(call(QStringLiteral("Hide")).errorName(), errorName(CommandFailure::NotRunning));
+    commands.refusal = nullptr;
+    show();
+    EXPECT_EQ(commands.calls,
+              (std::vector<std::string>{"show", "show [token tok-1]", "show", "toggle-window [token tok-3]",
+                                        "show", "show [token tok-5]", "show", "show [token tok-6]",
+                                        "hide [token tok-7]", "show"}));
+    EXPECT_EQ(takeActivationToken(), "");
+    QDBusConnection::disconnectFromBus(other);
 }
 
 } // namespace

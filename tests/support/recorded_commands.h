@@ -1,7 +1,10 @@
 #pragma once
 // Commands that record each call as the command line would send it, the command's name and then its
 // arguments ("add Caf\xc3\xa9 90", "toggle-window"), and answer with what the test set, or throw `refusal`.
+// A call that an activation token came with (one pending, see ActivationTokenOffer) is recorded with it,
+// which it takes: "show [token abc]".
 
+#include "shell/activation_token.h"
 #include "shell/commands.h"
 
 #include <exception>
@@ -48,6 +51,7 @@ public:
 
 private:
     void called(std::string call) {
+        if (const std::string token = takeActivationToken(); !token.empty()) call += " [token " + token + "]";
         calls.push_back(std::move(call));
         if (refusal) std::rethrow_exception(refusal);
     }
