@@ -105,7 +105,7 @@ int orvantaProgram(int argc, char* argv[]) {
     keeper.listen();
 
     MainOVForm.FormCreate();
-    if (!MainOVForm.isVisible()) startupNotice.endWithoutWindow(); // waiting in the tray
+    startupNotice.startUpOver(MainOVForm.isVisible()); // hidden: waiting in the tray
     // The icon of the program's other windows; like the main window's, set once that window is shown.
     QApplication::setWindowIcon(idlePicture());
     // Commands from outside, once the window is ready for them: through the socket, and on the session

@@ -60,10 +60,10 @@ QByteArray StartupNotice::removeMessage(const QByteArray& id) {
     return "remove: ID=" + (quoted ? '"' + value + '"' : value);
 }
 
-void StartupNotice::endWithoutWindow() {
+void StartupNotice::startUpOver(bool windowShown) {
     qunsetenv("XDG_ACTIVATION_TOKEN");
     qunsetenv("DESKTOP_STARTUP_ID");
-    if (x11Id_.isEmpty()) return;
+    if (windowShown || x11Id_.isEmpty()) return;
     if (xcb_connection_t* c = qtX11Connection()) sendToRoot(c, removeMessage(x11Id_));
     x11Id_.clear();
 }

@@ -11,10 +11,11 @@ public:
     // Takes what the launcher handed over, before the application exists (Qt takes it from the
     // environment as it starts).
     StartupNotice();
-    // Start-up is over and shows no window: on X11 the launcher is told that this start is done; on
-    // Wayland, where a start is done when its token activates a window, the token is dropped, so that no
-    // program opened later starts with it.
-    void endWithoutWindow();
+    // Start-up is over. When it showed no window, on X11 the launcher is told that this start is done
+    // (Qt tells it with the first window); on Wayland a start is done when its token activates a window,
+    // which the first showing did or no longer will. Either way what the launcher handed over leaves the
+    // environment, so that no program opened later starts with it.
+    void startUpOver(bool windowShown);
 
     // The message that ends the notice of start `id` on X11 ("remove: ID=..."), its value quoted where it
     // holds a blank, a quote or a backslash.
