@@ -38,6 +38,9 @@ QString IdleMonitor::unavailable() {
 }
 
 bool IdleMonitor::openSource() {
+    // A source that notifies and no longer answers has lost the desktop for good (a polled one may answer
+    // again): outside a session, another is looked for.
+    if (source_ && source_->notifies() && !armedMs_ && !source_->idleMs()) source_.reset();
     if (!source_) source_ = desktop_.openSource(why_);
     return source_ != nullptr;
 }

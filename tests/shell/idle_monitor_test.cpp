@@ -30,7 +30,9 @@ public:
     explicit FakeDesktop(const test::TestClock& clock, bool notifying)
         : clock_(clock), notifying_(notifying) {}
 
-    std::unique_ptr<IdleSource> openSource(QString&) override { return std::make_unique<Source>(*this); }
+    std::unique_ptr<IdleSource> openSource(QString&) override {
+        return std::make_unique<Source>(*this, ++opened);
+    }
     void listen(bool on) override { listening = on; }
     void lock(bool locked) { emit lockChanged(locked); }
     void sleep(bool asleep) { emit sleepChanged(asleep); }
@@ -52,13 +54,16 @@ public:
     std::optional<std::int64_t> idleSince; // of a source that notifies
     std::int64_t polledIdle = 0;           // what a polled source answers
     int readings = 0;
+    int opened = 0;
+    int lost = 0; // the sources opened up to this one no longer answer
     bool listening = false;
 
 private:
     struct Source : IdleSource {
-        explicit Source(FakeDesktop& desktop) : desktop(desktop) {}
+        Source(FakeDesktop& desktop, int number) : desktop(desktop), number(number) {}
         std::optional<std::int64_t> idleMs() override {
             ++desktop.readings;
+            if (number <= desktop.lost) return std::nullopt;
             if (!desktop.notifying_) return desktop.polledIdle;
             return desktop.idleSince ? desktop.clock_.monotonicMs() - *desktop.idleSince : 0;
         }
@@ -72,6 +77,7 @@ private:
             if (!thresholdMs) desktop.idleSince.reset();
         }
         FakeDesktop& desktop;
+        int number;
     };
 
     const test::TestClock& clock_;
@@ -294,6 +300,45 @@ INSTANTIATE_TEST_SUITE_P(Sources, PollingTest,
                          ::testing::Values(PollingCase{"Polled", false, true},
                                            PollingCase{"Notifying", true, false}),
                          [](const ::testing::TestParamInfo<PollingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A source that stopped answering: one that notifies has lost the desktop for good and is opened anew at
+// the next session; a polled one is kept, to be asked again.
+struct LostCase {
+    const char* name;
+    bool notifying;
+    int opened; // in all, after the second session began
+};
+
+void PrintTo(const LostCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LostSourceTest : public ::testing::TestWithParam<LostCase> {};
+
+TEST_P(LostSourceTest, ASourceThatNoLongerAnswersIsReplacedIfItNotifies) {
+    application();
+    test::TestClock clock;
+    FakeDesktop desktop(clock, GetParam().notifying);
+    IdleMonitor monitor(desktop, clock);
+    monitor.configure(true, 1);
+    monitor.sessionStarted();
+    desktop.lost = 1;
+    // Not during the session, though.
+    EXPECT_EQ(monitor.unavailable(), QString());
+    EXPECT_EQ(desktop.opened, 1);
+    monitor.sessionEnded();
+    monitor.sessionStarted();
+    EXPECT_EQ(desktop.opened, GetParam().opened);
+    if (GetParam().notifying) {
+        EXPECT_EQ(desktop.told, (std::vector<std::optional<std::int64_t>>{minute, none, minute}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, LostSourceTest,
+                         ::testing::Values(LostCase{"Polled", false, 1}, LostCase{"Notifying", true, 2}),
+                         [](const ::testing::TestParamInfo<LostCase>& info) {
                              return std::string(info.param.name);
                          });
 
