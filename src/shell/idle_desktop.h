@@ -26,9 +26,7 @@ public:
     // For a source that notifies: from now on, `changed` is called (from the event loop) once the user has
     // had no input for `thresholdMs`, and again at their first input after it. None ends the notifying and
     // gives back what the desktop holds for it.
-    virtual void notifyAfter(std::optional<std::int64_t> thresholdMs, std::function<void()> changed) {
-        static_cast<void>(thresholdMs);
-        static_cast<void>(changed);
+    virtual void notifyAfter(std::optional<std::int64_t> /*thresholdMs*/, std::function<void()> /*changed*/) {
     }
 };
 
@@ -47,10 +45,9 @@ signals:
 
 // The desktop this program runs on: as a Wayland client, the compositor's idle notifications; the X
 // server's screen-saver extension on X11 (not under XWayland, where it sees only the input to X11
-// windows); else GNOME's idle
-// monitor or the freedesktop screen saver on the session bus. Locks come from the screen savers on the
-// session bus and from logind's LockedHint, sleeps from logind's PrepareForSleep on the system bus.
-// Nothing of these is reached before the first call.
+// windows); else GNOME's idle monitor or the freedesktop screen saver on the session bus. Locks come from
+// the screen savers on the session bus and from logind's LockedHint, sleeps from logind's PrepareForSleep
+// on the system bus. Nothing of these is reached before the first call.
 class SystemIdleDesktop : public IdleDesktop {
     Q_OBJECT
 public:
