@@ -26,8 +26,8 @@ public:
     WaylandIdleTime(const WaylandIdleTime&) = delete;
     WaylandIdleTime& operator=(const WaylandIdleTime&) = delete;
 
-    // 0 until the seat has been idle for the threshold; from then until its next input, the time since the
-    // input before the news. None once the connection broke.
+    // 0 until the seat has been idle for the threshold; from then until its next input, the time since its
+    // last input, placed the threshold before the news. None once the connection broke.
     std::optional<std::int64_t> idleMs() override;
     bool notifies() const override { return true; }
     void notifyAfter(std::optional<std::int64_t> thresholdMs, std::function<void()> changed) override;
@@ -35,9 +35,9 @@ public:
     // Which protocol the compositor is asked by: "ext_idle_notifier_v1" or "org_kde_kwin_idle".
     const char* protocol() const;
 
+private:
     struct Notification;
 
-private:
     explicit WaylandIdleTime(wl_display* display);
     static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                        std::uint32_t version);
