@@ -77,7 +77,8 @@ public:
         if (offer.ext) wl_global_create(display_, &ext_idle_notifier_v1_interface, 1, this, bindExt);
         if (offer.kde) wl_global_create(display_, &org_kde_kwin_idle_interface, 1, this, bindKde);
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        wl_event_loop_add_fd(wl_display_get_event_loop(display_), wake_, WL_EVENT_READABLE, runTasks, this);
+        waking_ = wl_event_loop_add_fd(wl_display_get_event_loop(display_), wake_, WL_EVENT_READABLE,
+                                       runTasks, this);
         thread_ = std::thread([this] {
             while (!stop_) {
                 wl_display_flush_clients(display_);
@@ -88,6 +89,7 @@ public:
     ~StandIn() {
         run([this] { stop_ = true; });
         thread_.join();
+        wl_event_source_remove(waking_);
         wl_display_destroy_clients(display_);
         wl_display_destroy(display_);
         ::close(wake_);
@@ -216,6 +218,7 @@ private:
     std::string error_;
     wl_display* display_ = nullptr;
     int wake_ = -1;
+    wl_event_source* waking_ = nullptr;
     std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
     std::list<Note> notes_; // of the stand-in's thread
