@@ -51,7 +51,7 @@ setup() {
 }
 
 case_away() {
-    sleep_until $((START + 62000))
+    sleep_until $((START + 64000))
     check "away: no question while the user is still away" question_gone
     nudge
     local back
