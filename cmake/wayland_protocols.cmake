@@ -26,3 +26,19 @@ function(orvanta_wayland_protocol target xml)
     target_include_directories(${target} PRIVATE ${folder})
     target_link_libraries(${target} PRIVATE PkgConfig::WAYLAND_CLIENT)
 endfunction()
+
+# orvanta_wayland_server_protocol(TARGET XML): the protocol's server header (NAME-server-protocol.h), for
+# a stand-in compositor in the tests; its interfaces come from the client code that TARGET holds.
+function(orvanta_wayland_server_protocol target xml)
+    pkg_check_modules(WAYLAND_SERVER REQUIRED IMPORTED_TARGET wayland-server)
+    get_filename_component(name ${xml} NAME_WE)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/wayland-server-protocols)
+    set(header ${folder}/${name}-server-protocol.h)
+    add_custom_command(OUTPUT ${header}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+                       COMMAND ${WAYLAND_SCANNER} server-header ${xml} ${header}
+                       DEPENDS ${xml} VERBATIM)
+    target_sources(${target} PRIVATE ${header})
+    target_include_directories(${target} PRIVATE ${folder})
+    target_link_libraries(${target} PRIVATE PkgConfig::WAYLAND_SERVER)
+endfunction()

@@ -1,6 +1,8 @@
 #include "shell/idle_desktop.h"
 
 #include "shell/command_client.h"
+#include "shell/desktop_parts.h"
+#include "shell/wayland_idle_time.h"
 #include "shell/x11_hotkey.h"
 #include "shell/x11_idle_time.h"
 
@@ -75,6 +77,9 @@ std::unique_ptr<IdleSource> answering(std::unique_ptr<IdleSource> source) {
 } // namespace
 
 std::unique_ptr<IdleSource> SystemIdleDesktop::openSource(QString& why) {
+    // As a Wayland client, the compositor's notifications, which see all of the seat's input.
+    if (onWayland())
+        if (auto wayland = WaylandIdleTime::open()) return wayland;
     // Under XWayland the X server sees only the input that goes to X11 windows: there the compositor's
     // idle time is the one that counts.
     if (!waylandSession())

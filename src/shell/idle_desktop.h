@@ -6,17 +6,28 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace orvanta {
 
-// One way to read the user's idle time.
+// One way to read the user's idle time. Most are read when the time is due; one that notifies tells
+// when the user has had no input for a threshold and again at their next input, and is read then.
 class IdleSource {
 public:
     virtual ~IdleSource() = default;
-    // Milliseconds since the user's last input; none when the source does not answer.
+    // Milliseconds since the user's last input; none when the source does not answer. A source that
+    // notifies answers 0 until the user has been idle for the threshold.
     virtual std::optional<std::int64_t> idleMs() = 0;
+
+    // Whether the source notifies, rather than being read on a timer.
+    virtual bool notifies() const { return false; }
+    // For a source that notifies: from now on, `changed` is called (from the event loop) once the user has
+    // had no input for `thresholdMs`, and again at their first input after it. None ends the notifying and
+    // gives back what the desktop holds for it.
+    virtual void notifyAfter(std::optional<std::int64_t> /*thresholdMs*/, std::function<void()> /*changed*/) {
+    }
 };
 
 class IdleDesktop : public QObject {
@@ -32,11 +43,11 @@ signals:
     void sleepChanged(bool asleep); // true as the machine goes to sleep, false once it woke
 };
 
-// The desktop this program runs on: the X server's screen-saver extension on X11 (not under XWayland, where
-// it sees only the input to X11 windows); else GNOME's idle
-// monitor or the freedesktop screen saver on the session bus. Locks come from the screen savers on the
-// session bus and from logind's LockedHint, sleeps from logind's PrepareForSleep on the system bus.
-// Nothing of these is reached before the first call.
+// The desktop this program runs on: as a Wayland client, the compositor's idle notifications; the X
+// server's screen-saver extension on X11 (not under XWayland, where it sees only the input to X11
+// windows); else GNOME's idle monitor or the freedesktop screen saver on the session bus. Locks come from
+// the screen savers on the session bus and from logind's LockedHint, sleeps from logind's PrepareForSleep
+// on the system bus. Nothing of these is reached before the first call.
 class SystemIdleDesktop : public IdleDesktop {
     Q_OBJECT
 public:

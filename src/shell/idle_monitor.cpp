@@ -21,7 +21,10 @@ IdleMonitor::IdleMonitor(IdleDesktop& desktop, const Clock& clock)
 void IdleMonitor::configure(bool enabled, std::int32_t minutes) {
     watch_.setThreshold(std::int64_t{minutes} * minuteMs);
     if (enabled == enabled_) {
-        if (enabled_ && session_ && !paused_) readNow();
+        if (enabled_ && session_ && !paused_) {
+            arm();
+            readNow();
+        }
         return;
     }
     if (session_ && !paused_) stop();
@@ -35,6 +38,9 @@ QString IdleMonitor::unavailable() {
 }
 
 bool IdleMonitor::openSource() {
+    // A source that notifies and no longer answers has lost the desktop for good (a polled one may answer
+    // again): outside a session, another is looked for.
+    if (source_ && source_->notifies() && !armedMs_ && !source_->idleMs()) source_.reset();
     if (!source_) source_ = desktop_.openSource(why_);
     return source_ != nullptr;
 }
@@ -68,14 +74,29 @@ void IdleMonitor::start() {
     openSource();
     desktop_.listen(true);
     watch_.sessionStarted();
+    arm();
     readNow();
 }
 
 void IdleMonitor::stop() {
     if (!enabled_) return;
     timer_.stop();
+    disarm();
     watch_.sessionEnded();
     desktop_.listen(false);
+}
+
+void IdleMonitor::arm() {
+    if (!source_ || !source_->notifies() || armedMs_ == watch_.threshold()) return;
+    // Told again only when the threshold changed: a notification made anew counts the idle time from then.
+    armedMs_ = watch_.threshold();
+    source_->notifyAfter(armedMs_, [this] { readNow(); });
+}
+
+void IdleMonitor::disarm() {
+    if (!armedMs_) return;
+    armedMs_.reset();
+    if (source_) source_->notifyAfter(std::nullopt, {});
 }
 
 std::optional<std::int64_t> IdleMonitor::readIdle() {
@@ -91,9 +112,9 @@ void IdleMonitor::readNow() {
 
 void IdleMonitor::schedule(bool answered) {
     // Without a source, only locks and sleeps are heard; a source that did not answer is asked again in
-    // a minute.
+    // a minute. A source that notifies is read on its news alone.
     const std::optional<std::int64_t> due = watch_.nextReadingMs();
-    if (!source_ || !due) {
+    if (!source_ || !due || source_->notifies()) {
         timer_.stop();
         return;
     }

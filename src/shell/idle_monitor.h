@@ -1,7 +1,8 @@
 #pragma once
 // Watches for time away from the desk while a session runs, when the user wants to be asked about it:
-// reads the desktop's idle time when the watch asks for it, passes on locks and sleeps, and reports each
-// span away that is to be asked about. While it is off, the desktop is not reached at all.
+// reads the desktop's idle time when the watch asks for it (or, from a source that notifies, when the
+// source tells of the user going idle or coming back), passes on locks and sleeps, and reports each span
+// away that is to be asked about. While it is off, the desktop is not reached at all.
 
 #include "model/away_watch.h"
 #include "shell/idle_desktop.h"
@@ -43,6 +44,9 @@ private:
     void sleepChanged(bool asleep);
     void start();
     void stop();
+    // A source that notifies is told the watch's threshold while something is watched, and let go after.
+    void arm();
+    void disarm();
 
     IdleDesktop& desktop_;
     AwayWatch watch_;
@@ -51,7 +55,8 @@ private:
     bool session_ = false;
     bool paused_ = false;
     std::unique_ptr<IdleSource> source_;
-    QString why_; // why no source answered
+    std::optional<std::int64_t> armedMs_; // the threshold a source that notifies was told
+    QString why_;                         // why no source answered
 };
 
 } // namespace orvanta
