@@ -58,17 +58,28 @@ struct SymbolName {
     const char* name;
 };
 constexpr SymbolName symbolNames[] = {
-    {XK_BackSpace, "BackSpace"},     {XK_Tab, "Tab"},
-    {XK_Return, "Return"},           {XK_Pause, "Pause"},
-    {XK_Escape, "Escape"},           {XK_space, "space"},
-    {XK_Prior, "Prior"},             {XK_Next, "Next"},
-    {XK_End, "End"},                 {XK_Home, "Home"},
-    {XK_Left, "Left"},               {XK_Up, "Up"},
-    {XK_Right, "Right"},             {XK_Down, "Down"},
-    {XK_Print, "Print"},             {XK_Insert, "Insert"},
-    {XK_Delete, "Delete"},           {XK_KP_Multiply, "KP_Multiply"},
-    {XK_KP_Add, "KP_Add"},           {XK_KP_Subtract, "KP_Subtract"},
-    {XK_KP_Decimal, "KP_Decimal"},   {XK_KP_Divide, "KP_Divide"},
+    {XK_BackSpace, "BackSpace"},
+    {XK_Tab, "Tab"},
+    {XK_Return, "Return"},
+    {XK_Pause, "Pause"},
+    {XK_Escape, "Escape"},
+    {XK_space, "space"},
+    {XK_Prior, "Prior"},
+    {XK_Next, "Next"},
+    {XK_End, "End"},
+    {XK_Home, "Home"},
+    {XK_Left, "Left"},
+    {XK_Up, "Up"},
+    {XK_Right, "Right"},
+    {XK_Down, "Down"},
+    {XK_Print, "Print"},
+    {XK_Insert, "Insert"},
+    {XK_Delete, "Delete"},
+    {XK_KP_Multiply, "KP_Multiply"},
+    {XK_KP_Add, "KP_Add"},
+    {XK_KP_Subtract, "KP_Subtract"},
+    {XK_KP_Decimal, "KP_Decimal"},
+    {XK_KP_Divide, "KP_Divide"},
 };
 
 QString keysymName(std::uint32_t keysym) {
@@ -82,7 +93,8 @@ QString keysymName(std::uint32_t keysym) {
 }
 
 QString pathText(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>()) return value.value<QDBusObjectPath>().path();
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
     return value.toString();
 }
 
@@ -137,9 +149,8 @@ bool PortalHotkey::registerKey(std::int32_t shifts, std::int32_t key) {
     }
     state_ = State::Asking;
     // The portal's interface is there only where a backend of the desktop implements it.
-    QDBusMessage get = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << shortcutsInterface << QStringLiteral("version");
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -147,9 +158,10 @@ bool PortalHotkey::registerKey(std::int32_t shifts, std::int32_t key) {
                 call->deleteLater();
                 if (!current(generation)) return;
                 const QDBusMessage reply = call->reply();
-                const QVariant version = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-                                             ? reply.arguments().first().value<QDBusVariant>().variant()
-                                             : QVariant();
+                const QVariant version =
+                    reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                        ? reply.arguments().first().value<QDBusVariant>().variant()
+                        : QVariant();
                 if (version.toUInt() < 1)
                     notOffered();
                 else
@@ -192,8 +204,8 @@ void PortalHotkey::bindShortcut() {
                                    {QStringLiteral("preferred_trigger"), trigger_}}};
     // The desktop may ask the user first: the answer comes when it comes.
     request(QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(QList<PortalShortcut>{shortcut}),
-             QString(), QVariantMap()},
+            {QVariant::fromValue(QDBusObjectPath(session_)),
+             QVariant::fromValue(QList<PortalShortcut>{shortcut}), QString(), QVariantMap()},
             [this, generation = generation_](std::uint32_t response, const QVariantMap& results) {
                 if (!current(generation)) return;
                 if (response != 0) {
@@ -205,7 +217,8 @@ void PortalHotkey::bindShortcut() {
                 changed(false);
                 if (!assigned_.isEmpty()) return;
                 // Not in the answer: the desktop's list of the session's shortcuts may have it.
-                request(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap()},
+                request(QStringLiteral("ListShortcuts"),
+                        {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap()},
                         [this, generation](std::uint32_t listed, const QVariantMap& list) {
                             if (!current(generation) || listed != 0) return;
                             takeAssigned(list.value(QStringLiteral("shortcuts")));
@@ -228,34 +241,36 @@ void PortalHotkey::request(const QString& method, QVariantList args, Answer answ
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, method);
     call.setArguments(args);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, path](QDBusPendingCallWatcher* pending) {
-        pending->deleteLater();
-        const QDBusMessage reply = pending->reply();
-        if (!requests_.contains(path)) return; // answered already
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        const QString handle = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-                                   ? pathText(reply.arguments().first())
-                                   : QString();
-        if (reply.type() == QDBusMessage::ErrorMessage || handle.isEmpty()) {
-            bus.disconnect(portalService, path, requestInterface, QStringLiteral("Response"), this,
-                           SLOT(requestAnswered(QDBusMessage)));
-            requests_.take(path)(2, {});
-        } else if (handle != path) {
-            // A portal that placed the request elsewhere than asked.
-            bus.disconnect(portalService, path, requestInterface, QStringLiteral("Response"), this,
-                           SLOT(requestAnswered(QDBusMessage)));
-            bus.connect(portalService, handle, requestInterface, QStringLiteral("Response"), this,
-                        SLOT(requestAnswered(QDBusMessage)));
-            requests_.insert(handle, requests_.take(path));
-        }
-    });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, path](QDBusPendingCallWatcher* pending) {
+            pending->deleteLater();
+            const QDBusMessage reply = pending->reply();
+            if (!requests_.contains(path)) return; // answered already
+            QDBusConnection bus = QDBusConnection::sessionBus();
+            const QString handle = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                                       ? pathText(reply.arguments().first())
+                                       : QString();
+            if (reply.type() == QDBusMessage::ErrorMessage || handle.isEmpty()) {
+                bus.disconnect(portalService, path, requestInterface, QStringLiteral("Response"), this,
+                               SLOT(requestAnswered(QDBusMessage)));
+                requests_.take(path)(2, {});
+            } else if (handle != path) {
+                // A portal that placed the request elsewhere than asked.
+                bus.disconnect(portalService, path, requestInterface, QStringLiteral("Response"), this,
+                               SLOT(requestAnswered(QDBusMessage)));
+                bus.connect(portalService, handle, requestInterface, QStringLiteral("Response"), this,
+                            SLOT(requestAnswered(QDBusMessage)));
+                requests_.insert(handle, requests_.take(path));
+            }
+        });
 }
 
 void PortalHotkey::requestAnswered(const QDBusMessage& message) {
     const QString path = message.path();
     if (!requests_.contains(path)) return;
-    QDBusConnection::sessionBus().disconnect(portalService, path, requestInterface, QStringLiteral("Response"),
-                                             this, SLOT(requestAnswered(QDBusMessage)));
+    QDBusConnection::sessionBus().disconnect(portalService, path, requestInterface,
+                                             QStringLiteral("Response"), this,
+                                             SLOT(requestAnswered(QDBusMessage)));
     const Answer answer = requests_.take(path);
     const QVariantList args = message.arguments();
     const std::uint32_t response = args.size() >= 1 ? args.at(0).toUInt() : 2;
@@ -287,7 +302,8 @@ QString PortalHotkey::objectPath(const char* kind, const QString& token) const {
     // The portal's rule: the caller's unique name without its ':', with '.' as '_'.
     QString sender = QDBusConnection::sessionBus().baseService();
     sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0).replace(QLatin1Char('.'), QLatin1Char('_'));
-    return portalPath + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') + sender + QLatin1Char('/') + token;
+    return portalPath + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') + sender +
+           QLatin1Char('/') + token;
 }
 
 QString PortalHotkey::nextToken() {
@@ -310,8 +326,9 @@ void PortalHotkey::closeOnDesktop(const QString& session) {
 void PortalHotkey::notOffered() {
     closeSession();
     state_ = State::NotOffered;
-    unavailable_ = QStringLiteral("No global hotkey on this desktop: bind the command \"orvanta toggle-window\" "
-                                  "in its keyboard shortcut settings.");
+    unavailable_ =
+        QStringLiteral("No global hotkey on this desktop: bind the command \"orvanta toggle-window\" "
+                       "in its keyboard shortcut settings.");
     changed(false);
 }
 

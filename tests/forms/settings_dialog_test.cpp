@@ -376,7 +376,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Idle]\r\nMinutes=6\r\nColour=blue\r\nEnable=1\r\n", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-
 // What the desktop made of the hotkey, in a line below the idle row: the keys it assigned, or where no
 // hotkey can be claimed, how to do without; never the clash box for the latter.
 struct NoteCase {
@@ -447,8 +446,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "Keys the desktop assigned: Ctrl+Alt+T", 184},
                       NoteCase{"NoHotkeyOnThisDesktop", "", longWayAround, true, longWayAround, 184},
                       NoteCase{"NoHotkeyAndNoIdleTime", "", longWayAround, false, longWayAround, 204},
-                      NoteCase{"KeysBesideTheIdleReason", "Super+O", "", false, "Keys the desktop assigned: Super+O",
-                               204}),
+                      NoteCase{"KeysBesideTheIdleReason", "Super+O", "", false,
+                               "Keys the desktop assigned: Super+O", 204}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HotkeyAnswers : ::testing::Test, test::WindowFixture {};
