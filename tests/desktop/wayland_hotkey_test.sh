@@ -103,11 +103,11 @@ $PY -m dbusmock --session org.kde.StatusNotifierWatcher /StatusNotifierWatcher o
     >"$WORK/watcher.out" 2>&1 &
 remember $!
 wait_until 10 owned org.kde.StatusNotifierWatcher || die "the tray watcher stand-in did not start"
-gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher -m org.freedesktop.DBus.Mock.AddProperty \
-    org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered '<true>' >/dev/null &&
-    gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
-        -m org.freedesktop.DBus.Mock.AddMethod org.kde.StatusNotifierWatcher RegisterStatusNotifierItem s '' '' \
-        >/dev/null || die "the tray watcher stand-in takes no setup"
+mock_call() { dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    "org.freedesktop.DBus.Mock.$1" string:org.kde.StatusNotifierWatcher "${@:2}" >/dev/null; }
+mock_call AddProperty string:IsStatusNotifierHostRegistered variant:boolean:true &&
+    mock_call AddMethod string:RegisterStatusNotifierItem string:s string: string: \
+    >/dev/null || die "the tray watcher stand-in takes no setup"
 
 RECORD="$WORK/portal-calls"
 : >"$RECORD"
@@ -137,8 +137,8 @@ check "portal: one session, one binding" eval '[ "$(grep -c "\"call\": \"CreateS
     [ "$(grep -c "\"call\": \"BindShortcuts\"" "$RECORD")" = 1 ]'
 check "portal: the window starts hidden in the tray" sway_gone "$APP_PID"
 fire() {
-    gdbus call --session -d "$BACKEND" -o /org/freedesktop/portal/desktop -m org.orvanta.test.PortalBackend.Fire \
-        toggle-window >/dev/null
+    dbus-send --session --print-reply --dest="$BACKEND" /org/freedesktop/portal/desktop \
+        org.orvanta.test.PortalBackend.Fire string:toggle-window >/dev/null
 }
 fire
 check "portal: Activated shows the hidden window" wait_until 10 sway_visible "$APP_PID"
