@@ -106,8 +106,8 @@ wait_until 10 owned org.kde.StatusNotifierWatcher || die "the tray watcher stand
 mock_call() { dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
     "org.freedesktop.DBus.Mock.$1" string:org.kde.StatusNotifierWatcher "${@:2}" >/dev/null; }
 mock_call AddProperty string:IsStatusNotifierHostRegistered variant:boolean:true &&
-    mock_call AddMethod string:RegisterStatusNotifierItem string:s string: string: \
-    >/dev/null || die "the tray watcher stand-in takes no setup"
+    mock_call AddMethod string:RegisterStatusNotifierItem string:s string: string: ||
+    die "the tray watcher stand-in takes no setup"
 
 RECORD="$WORK/portal-calls"
 : >"$RECORD"
