@@ -1,6 +1,7 @@
 #include "forms/OVConfig.h"
 
 #include "forms/form_style.h"
+#include "shell/global_hotkey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <utility>
 
 namespace orvanta {
@@ -32,8 +34,9 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, int top
 }
 } // namespace
 
-TConfigForm::TConfigForm(Settings& settings, std::function<QString()> idleUnavailable, QWidget* parent)
-    : QDialog(parent), settings_(settings), idleUnavailable_(std::move(idleUnavailable)) {
+TConfigForm::TConfigForm(Settings& settings, std::function<QString()> idleUnavailable,
+                         const GlobalHotkey& hotkey, QWidget* parent)
+    : QDialog(parent), settings_(settings), idleUnavailable_(std::move(idleUnavailable)), hotkey_(hotkey) {
     setObjectName(QStringLiteral("ConfigForm"));
     setWindowTitle(QStringLiteral("Orvanta settings"));
     makeFixedDialogFrame(this, 282, 208);
@@ -73,6 +76,12 @@ TConfigForm::TConfigForm(Settings& settings, std::function<QString()> idleUnavai
     IdleReason->setTextFormat(Qt::PlainText);
     IdleReason->setGeometry(8, 184, 266, 17);
     IdleReason->hide();
+    HotkeyNote = new QLabel(this);
+    HotkeyNote->setObjectName(QStringLiteral("HotkeyNote"));
+    HotkeyNote->setTextFormat(Qt::PlainText);
+    HotkeyNote->setWordWrap(true);
+    HotkeyNote->setTextInteractionFlags(Qt::TextSelectableByMouse); // the command can be copied
+    HotkeyNote->hide();
 
     setTabOrder(AltChk, CtrlChk);
     setTabOrder(CtrlChk, ShiftChk);
@@ -108,6 +117,7 @@ void TConfigForm::FormShow() {
     IdleChk->setChecked(settings_.idleEnable);
     IdleMinutes->setValue(settings_.idleMinutes);
     showIdleReason(settings_.idleEnable ? idleUnavailable_() : QString());
+    showHotkeyNote();
 }
 
 void TConfigForm::IdleChkClick() {
@@ -122,6 +132,28 @@ void TConfigForm::showIdleReason(const QString& reason) {
         control->setEnabled(usable);
     IdleReason->setText(reason);
     IdleReason->setVisible(!usable);
+    placeNotes();
+}
+
+void TConfigForm::showHotkeyNote() {
+    QString note = hotkey_.unavailable();
+    if (note.isEmpty() && !hotkey_.assigned().isEmpty())
+        note = QStringLiteral("Keys the desktop assigned: %1").arg(hotkey_.assigned());
+    HotkeyNote->setText(note);
+    HotkeyNote->setVisible(!note.isEmpty());
+    placeNotes();
+}
+
+void TConfigForm::placeNotes() {
+    constexpr int width = 282, height = 208, noteWidth = 266;
+    const int top = IdleReason->isHidden() ? 184 : 204;
+    if (HotkeyNote->isHidden()) {
+        setFixedSize(width, height);
+        return;
+    }
+    const int noteHeight = HotkeyNote->heightForWidth(noteWidth);
+    HotkeyNote->setGeometry(8, top, noteWidth, noteHeight);
+    setFixedSize(width, std::max(height, top + noteHeight + 7));
 }
 
 void TConfigForm::updateEnableHK() {

@@ -18,12 +18,16 @@ class QSpinBox;
 
 namespace orvanta {
 
+class GlobalHotkey;
+
 class TConfigForm : public QDialog {
     Q_OBJECT
 public:
     // `idleUnavailable` tells why the idle time cannot be read here, or nothing when it can; it is asked
-    // only while asking about idle time is on or being switched on.
-    TConfigForm(Settings& settings, std::function<QString()> idleUnavailable, QWidget* parent = nullptr);
+    // only while asking about idle time is on or being switched on. `hotkey` tells what the desktop made
+    // of the hotkey.
+    TConfigForm(Settings& settings, std::function<QString()> idleUnavailable, const GlobalHotkey& hotkey,
+                QWidget* parent = nullptr);
 
     QGroupBox* GroupBox1;
     QCheckBox* AltChk;
@@ -38,11 +42,15 @@ public:
     QSpinBox* IdleMinutes;
     QLabel* IdleMinutesLbl;
     QLabel* IdleReason; // shown, with the controls above disabled, where the idle time cannot be read
+    // Shown where the desktop has its say on the hotkey: the keys it assigned, or how to bind the
+    // program's command where no hotkey can be claimed. The dialog grows to hold it.
+    QLabel* HotkeyNote;
 
     void FormShow();       // each opening: the controls from the settings variables
     void updateEnableHK(); // "Enable hotkey" is usable with Alt or Ctrl and a key
     void IdleChkClick();   // switched on: usable only where the idle time can be read
     void OKBtnClick();
+    void showHotkeyNote(); // what the hotkey says now
     void CancelBtnClick() { done(QDialog::Rejected); }
 
 protected:
@@ -52,9 +60,12 @@ protected:
 private:
     // The idle controls usable, or disabled with the reason shown.
     void showIdleReason(const QString& reason);
+    // The lines below the idle row, one under the other, and the dialog's height around them.
+    void placeNotes();
 
     Settings& settings_;
     std::function<QString()> idleUnavailable_;
+    const GlobalHotkey& hotkey_;
 };
 
 } // namespace orvanta

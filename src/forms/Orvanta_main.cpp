@@ -45,6 +45,8 @@ namespace orvanta {
 
 namespace {
 
+constexpr const char* hotkeyClash = "Unable to assign hotkey, it may clash with another application.";
+
 QString shown(const std::string& bytes) {
     return QString::fromStdString(titleForDisplay(bytes));
 }
@@ -96,6 +98,11 @@ TMainOVForm::TMainOVForm(MainServices services)
     buildActions();
     buildTrayMenu();
     services_.hotkey.setHandler(guardedHandler(&TMainOVForm::WMHotkey));
+    // The desktop's later answer to a registration.
+    services_.hotkey.setChangeHandler([this](bool refused) {
+        if (refused) tell(hotkeyClash, false);
+        if (configForm_) configForm_->showHotkeyNote();
+    });
     connectGuarded(&services_.keeper, &DataKeeper::showRequested, &TMainOVForm::showInFront);
     // Another machine's work, from a shared folder: a change of the table, in its turn.
     connectGuarded(&services_.keeper, &DataKeeper::ledgersChanged, &TMainOVForm::foldLedgers);
@@ -119,7 +126,7 @@ TnewProjectDlg* TMainOVForm::newProjectDlg() {
 TConfigForm* TMainOVForm::configForm() {
     if (!configForm_)
         configForm_ = std::make_unique<TConfigForm>(
-            settings_, [this] { return services_.idle.unavailable(); }, this);
+            settings_, [this] { return services_.idle.unavailable(); }, services_.hotkey, this);
     return configForm_.get();
 }
 
@@ -806,9 +813,8 @@ void TMainOVForm::registerHotkey() {
     if (!settings_.hotkeyEnable) return;
     if (services_.hotkey.registerKey(settings_.hotkeyShifts, settings_.hotkeyKey))
         hotkeyRegistered = true;
-    else
-        services_.boxes.showMessage(
-            QStringLiteral("Unable to assign hotkey, it may clash with another application."));
+    else if (services_.hotkey.unavailable().isEmpty()) // where there is none to have, the dialog says so
+        services_.boxes.showMessage(QString::fromLatin1(hotkeyClash));
 }
 
 void TMainOVForm::unregisterHotkey() {

@@ -1,5 +1,6 @@
 #include "shell/desktop_parts.h"
 
+#include "shell/portal_hotkey.h"
 #include "shell/wayland_window_system.h"
 #include "shell/x11_hotkey.h"
 #include "shell/x11_window_system.h"
@@ -30,7 +31,7 @@ bool onWayland() {
 DesktopParts desktopParts() {
     DesktopParts parts;
     if (onWayland()) {
-        parts.hotkey = std::make_unique<X11Hotkey>();
+        parts.hotkey = std::make_unique<PortalHotkey>();
         parts.windows = std::make_unique<WaylandWindowSystem>();
     } else {
         parts.hotkey = std::make_unique<X11Hotkey>();

@@ -167,15 +167,21 @@ public:
     std::function<void()> show; // what a double-click on the icon does
 };
 
-// Records registrations; a registration fails while `taken`.
+// Records registrations; a registration fails while `taken`, and where `notHere` says that this
+// desktop offers no hotkey at all. `desktopKeys` are the keys a desktop assigned; answer() is the
+// desktop's later answer.
 class FakeHotkey : public GlobalHotkey {
 public:
     bool registerKey(std::int32_t shifts, std::int32_t key) override {
         calls.push_back("register " + std::to_string(shifts) + " " + std::to_string(key));
-        if (taken) return false;
+        if (taken || !notHere.isEmpty()) return false;
         held = true;
         return true;
     }
+    QString assigned() const override { return desktopKeys; }
+    QString unavailable() const override { return notHere; }
+    void answer(bool refused) { changed(refused); }
+    QString desktopKeys, notHere;
     void unregisterKey() override {
         calls.push_back("unregister");
         held = false;

@@ -376,5 +376,131 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Idle]\r\nMinutes=6\r\nColour=blue\r\nEnable=1\r\n", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the desktop made of the hotkey, in a line below the idle row: the keys it assigned, or where no
+// hotkey can be claimed, how to do without; never the clash box for the latter.
+struct NoteCase {
+    const char* name;
+    const char* desktopKeys;
+    const char* notHere;
+    bool idleAvailable;
+    const char* note; // "" for none
+    int top;          // the line's top, where shown
+};
+
+class HotkeyNote : public ::testing::TestWithParam<NoteCase>, public test::WindowFixture {};
+
+const char* const longWayAround =
+    "No global hotkey on this desktop: bind the command \"orvanta toggle-window\" in its keyboard shortcut "
+    "settings.";
+
+TEST_P(HotkeyNote, ShownBelowTheIdleRowWithoutABox) {
+    const NoteCase& c = GetParam();
+    hotkey.desktopKeys = c.desktopKeys;
+    hotkey.notHere = c.notHere;
+    idleDesktop.available = c.idleAvailable;
+    TMainOVForm& w = start("A\r\n0 0 0\r\n");
+    EXPECT_TRUE(boxes.messages.empty());
+    bool shown = false, idleReasonShown = false;
+    QString text;
+    QRect place, idleReason;
+    QSize size;
+    int lineSpacing = 0;
+    test::whenModalOpens([&](QWidget& d) {
+        auto& dialog = static_cast<TConfigForm&>(d);
+        shown = dialog.HotkeyNote->isVisibleTo(&dialog);
+        text = dialog.HotkeyNote->text();
+        place = dialog.HotkeyNote->geometry();
+        idleReasonShown = dialog.IdleReason->isVisibleTo(&dialog);
+        idleReason = dialog.IdleReason->geometry();
+        size = dialog.size();
+        lineSpacing = dialog.HotkeyNote->fontMetrics().lineSpacing();
+        test::closeDialog(dialog, Close::Ok);
+    });
+    w.Configuration1Click();
+    test::showNotices();
+    EXPECT_TRUE(boxes.messages.empty()); // confirming asks again, and still no box
+    EXPECT_EQ(hotkey.calls.back(), "register 5 84");
+    EXPECT_EQ(shown, *c.note != 0);
+    EXPECT_EQ(text, c.note);
+    EXPECT_EQ(idleReasonShown, !c.idleAvailable);
+    if (!shown) {
+        EXPECT_EQ(size, QSize(282, 208)); // as it always was
+        return;
+    }
+    EXPECT_EQ(place.top(), c.top);
+    EXPECT_EQ(place.left(), 8);
+    EXPECT_LE(place.right(), size.width() - 8);
+    EXPECT_LT(place.bottom(), size.height()); // the dialog grew to hold it
+    if (idleReasonShown) {
+        EXPECT_FALSE(place.intersects(idleReason));
+    }
+    if (text.size() > 60) {
+        EXPECT_GE(place.height(), 2 * lineSpacing); // wrapped, not cut off
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, HotkeyNote,
+    ::testing::Values(NoteCase{"TheProgramsOwnHotkey", "", "", true, "", 0},
+                      NoteCase{"KeysTheDesktopAssigned", "Ctrl+Alt+T", "", true,
+                               "Keys the desktop assigned: Ctrl+Alt+T", 184},
+                      NoteCase{"NoHotkeyOnThisDesktop", "", longWayAround, true, longWayAround, 184},
+                      NoteCase{"NoHotkeyAndNoIdleTime", "", longWayAround, false, longWayAround, 204},
+                      NoteCase{"KeysBesideTheIdleReason", "Super+O", "", false,
+                               "Keys the desktop assigned: Super+O", 204}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HotkeyAnswers : ::testing::Test, test::WindowFixture {};
+
+TEST_F(HotkeyAnswers, ReachTheOpenDialog) {
+    TMainOVForm& w = start(nullptr);
+    std::vector<QString> notes;
+    std::vector<int> heights;
+    test::whenModalOpens([&](QWidget& d) {
+        auto& dialog = static_cast<TConfigForm&>(d);
+        const auto seen = [&] {
+            const bool shown = dialog.HotkeyNote->isVisibleTo(&dialog);
+            notes.push_back(shown ? dialog.HotkeyNote->text() : QString());
+            heights.push_back(dialog.height());
+            if (shown) {
+                EXPECT_LT(dialog.HotkeyNote->geometry().bottom(), dialog.height());
+            }
+        };
+        seen();
+        hotkey.desktopKeys = "Super+O";
+        hotkey.answer(false);
+        seen();
+        hotkey.desktopKeys.clear();
+        hotkey.notHere = longWayAround;
+        hotkey.answer(false);
+        seen();
+        hotkey.notHere.clear();
+        hotkey.answer(false);
+        seen();
+        test::closeDialog(dialog, Close::Cancel);
+    });
+    w.Configuration1Click();
+    EXPECT_EQ(notes, (std::vector<QString>{"", "Keys the desktop assigned: Super+O", longWayAround, ""}));
+    ASSERT_EQ(heights.size(), 4u);
+    EXPECT_EQ(heights[0], 208);
+    EXPECT_EQ(heights[1], 208);        // one row fits below the idle row
+    EXPECT_GT(heights[2], heights[1]); // the longer line takes more rows: the dialog grows
+    EXPECT_EQ(heights[3], 208);        // and shrinks back
+    EXPECT_TRUE(boxes.messages.empty());
+}
+
+TEST_F(HotkeyAnswers, ALaterRefusalIsTheClashBox) {
+    TMainOVForm& w = start(nullptr);
+    EXPECT_TRUE(w.hotkeyIsRegistered()); // asked for: the desktop has not answered yet
+    hotkey.answer(false);                // bound
+    test::showNotices();
+    EXPECT_TRUE(boxes.messages.empty());
+    hotkey.answer(true);
+    EXPECT_TRUE(boxes.messages.empty()); // not from inside the answer's handler
+    test::showNotices();
+    EXPECT_EQ(boxes.messages,
+              std::vector<QString>{"Unable to assign hotkey, it may clash with another application."});
+}
+
 } // namespace
 } // namespace orvanta
