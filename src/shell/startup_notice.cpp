@@ -2,10 +2,9 @@
 
 #include "shell/x11_connection.h"
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstring>
+#include <xcb/xcb.h>
 
 namespace orvanta {
 

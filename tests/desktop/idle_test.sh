@@ -343,46 +343,15 @@ case_stopped_early() {
     check_booked $(((stopped - START_AT) / 1000)) "$stopped"
 }
 
-# run_case NAME: the case in a subshell of its own; its report goes to $WORK/NAME.log.
-CASES=()
-CASE_PIDS=()
-run_case() {
-    (
-        CASE=$1
-        trap 'exit 130' INT TERM
-        PIDS=()
-        FAILS=0
-        WORK="$WORK/$CASE.work" # left to the case's own cleanup
-        mkdir -p "$WORK"
-        [ -n "${ORVANTA_TEST_SHOTS:-}" ] && ORVANTA_TEST_SHOTS="$ORVANTA_TEST_SHOTS/$CASE"
-        trap cleanup EXIT
-        setup
-        "case_$CASE"
-        if ((FAILS > 0)); then
-            echo "--- $CASE: ov.data"
-            cat "$DATA/ov.data"
-            echo "--- $CASE: the journal"
-            cat "$DATA"/journal-*.tsv
-            echo "--- $CASE: the program's standard error"
-            cat "$WORK/$CASE.err"
-        fi
-        exit $((FAILS > 0))
-    ) >"$WORK/$1.log" 2>&1 &
-    CASES+=("$1")
-    CASE_PIDS+=($!)
-    known $!
+# What a failed case shows of what it left.
+case_failed() {
+    echo "--- $CASE: ov.data"
+    cat "$DATA/ov.data"
+    echo "--- $CASE: the journal"
+    cat "$DATA"/journal-*.tsv
+    echo "--- $CASE: the program's standard error"
+    cat "$WORK/$CASE.err"
 }
-
-# At the test's end, each case still running is ended first (it ends what it started), then the rest.
-end_cases() {
-    local p
-    for p in "${CASE_PIDS[@]}"; do signal_known TERM "$p"; done
-    for p in "${CASE_PIDS[@]}"; do
-        timeout 60 tail --pid="$p" -f /dev/null || signal_known KILL "$p"
-    done
-    cleanup
-}
-trap end_cases EXIT
 
 run_case keep
 run_case go_on
@@ -390,14 +359,4 @@ run_case stop
 run_case end
 run_case stopped_early
 
-for i in "${!CASES[@]}"; do
-    wait "${CASE_PIDS[i]}"
-    code=$?
-    cat "$WORK/${CASES[i]}.log"
-    failed=$(grep -c '^FAIL ' "$WORK/${CASES[i]}.log")
-    FAILS=$((FAILS + failed))
-    if [ "$code" != 0 ] && [ "$failed" = 0 ]; then
-        fail "${CASES[i]}: the case ended early (exit $code)"
-    fi
-done
-finish
+finish_cases

@@ -304,3 +304,53 @@ start_sni_watcher() {
         mock org.freedesktop.DBus.Mock.AddMethod string:$service string:RegisterStatusNotifierItem string:s \
             string: string: || die "the watcher stand-in took no methods"
 }
+
+# Cases side by side: run_case NAME runs `setup`, then `case_NAME`, in a subshell of its own with its own
+# processes and folder; on a failure it calls `case_failed`, when the test defines it, to show what the
+# case left. Its report goes to $WORK/NAME.log; finish_cases waits for every case, prints the reports and
+# finishes the test.
+CASES=()
+CASE_PIDS=()
+run_case() {
+    (
+        CASE=$1
+        trap 'exit 130' INT TERM
+        PIDS=()
+        FAILS=0
+        WORK="$WORK/$CASE.work" # left to the case's own cleanup
+        mkdir -p "$WORK"
+        [ -n "${ORVANTA_TEST_SHOTS:-}" ] && ORVANTA_TEST_SHOTS="$ORVANTA_TEST_SHOTS/$CASE"
+        trap cleanup EXIT
+        setup
+        "case_$CASE"
+        ((FAILS > 0)) && declare -F case_failed >/dev/null && case_failed
+        exit $((FAILS > 0))
+    ) >"$WORK/$1.log" 2>&1 &
+    CASES+=("$1")
+    CASE_PIDS+=($!)
+    known $!
+    trap end_cases EXIT
+}
+# At the test's end, each case still running is ended first (it ends what it started), then the rest.
+end_cases() {
+    local p
+    for p in "${CASE_PIDS[@]}"; do signal_known TERM "$p"; done
+    for p in "${CASE_PIDS[@]}"; do
+        timeout 60 tail --pid="$p" -f /dev/null || signal_known KILL "$p"
+    done
+    cleanup
+}
+finish_cases() {
+    local i code failed
+    for i in "${!CASES[@]}"; do
+        wait "${CASE_PIDS[i]}"
+        code=$?
+        cat "$WORK/${CASES[i]}.log"
+        failed=$(grep -c '^FAIL ' "$WORK/${CASES[i]}.log")
+        FAILS=$((FAILS + failed))
+        if [ "$code" != 0 ] && [ "$failed" = 0 ]; then
+            fail "${CASES[i]}: the case ended early (exit $code)"
+        fi
+    done
+    finish
+}

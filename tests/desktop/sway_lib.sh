@@ -55,23 +55,30 @@ type_key() {
     wtype -s 100 "${args[@]}" -s 100
 }
 
-# sway_view PID FIELD: a field of the window of process PID in sway's tree (app_id, shell, focused,
-# visible, urgent, name); empty when it has no window there.
-sway_view() {
-    swaymsg -t get_tree 2>/dev/null | python3 -c '
+# sway_views PID [FIELD...]: the windows of process PID in sway's tree (the main window, a box, a
+# dialog), oldest first, one a line: the FIELDs (id focused name when none are named; others: visible,
+# urgent, app_id, shell), separated by blanks, true and false for yes and no.
+sway_views() {
+    local pid=$1
+    shift
+    swaymsg -t get_tree 2>/dev/null | /usr/bin/python3 -c '
 import json, sys
-pid, field = int(sys.argv[1]), sys.argv[2]
+pid, fields = int(sys.argv[1]), sys.argv[2:] or ["id", "focused", "name"]
 def walk(node):
     if node.get("pid") == pid and node.get("type") in ("con", "floating_con"):
         yield node
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         yield from walk(child)
-for view in walk(json.load(sys.stdin)):
-    value = view.get(field)
-    print(json.dumps(value) if isinstance(value, bool) else value)
-    break
-' "$1" "$2"
+def text(value):
+    return json.dumps(value) if isinstance(value, bool) else str(value)
+for view in sorted(walk(json.load(sys.stdin)), key=lambda v: v["id"]):
+    print(" ".join(text(view.get(field)) for field in fields))
+' "$pid" "$@"
 }
+# sway_view PID FIELD: the field of the process's first window; empty when it has none.
+sway_view() { sway_views "$1" "$2" | head -n1; }
+# sway_view_count_is PID N: the process has N windows.
+sway_view_count_is() { [ "$(sway_views "$1" | wc -l)" = "$2" ]; }
 # sway_view_is PID FIELD VALUE
 sway_view_is() { [ "$(sway_view "$1" "$2")" = "$3" ]; }
 # The window of process PID is mapped and seen on the screen.

@@ -73,20 +73,6 @@ start_bus() {
 }
 owned() { dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'; }
-# views PID: how many windows process PID has in sway's tree (the main window, a box, a dialog).
-views() {
-    swaymsg -t get_tree 2>/dev/null | $PY -c '
-import json, sys
-pid = int(sys.argv[1])
-def walk(node):
-    if node.get("pid") == pid and node.get("type") in ("con", "floating_con"):
-        yield node
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        yield from walk(child)
-print(sum(1 for _ in walk(json.load(sys.stdin))))
-' "$1"
-}
-views_are() { [ "$(views "$1")" = "$2" ]; }
 # stop_app: the running program ended, and waited for.
 stop_app() {
     signal_known TERM "$APP_PID"
@@ -148,7 +134,7 @@ fire
 check "portal: Activated on the shown, focused window hides it" wait_until 10 sway_gone "$APP_PID"
 fire
 check "portal: and the next shows it again" wait_until 10 sway_visible "$APP_PID"
-check "portal: no box on the way" views_are "$APP_PID" 1
+check "portal: no box on the way" sway_view_count_is "$APP_PID" 1
 check "portal: the program never warned of the portal" eval '! grep -qi "portal\|dbus" "$WORK/portal.err"'
 stop_app
 check "portal: the session is closed when the program ends" wait_until 10 grep -q '"call": "Close"' "$RECORD"
@@ -175,6 +161,6 @@ start_bus "$WORK/bare-bus" --config-file="$WORK/bare-bus.conf"
 start_app bare '[Main]\r\nDisplayFormOnLoad=1\r\nselected=0\r\n'
 check "bare: the window maps" wait_until 20 sway_visible "$APP_PID"
 sleep 1 # a box would come as soon as the bus has said that no portal is there
-check "bare: no box at start, only the window" views_are "$APP_PID" 1
+check "bare: no box at start, only the window" sway_view_count_is "$APP_PID" 1
 stop_app
 finish

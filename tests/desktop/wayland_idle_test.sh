@@ -17,20 +17,7 @@ SETTINGS='[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=0\r\nselected=0\r\
 # ov ARGS...: a command of the case's program.
 ov() { XDG_DATA_HOME="$WORK/$CASE" "$APP" "$@" >"$WORK/ov.out" 2>&1; }
 status_running() { ov status --format json && grep -q '"running":true' "$WORK/ov.out"; }
-# The program's windows in sway's tree, oldest first: "ID FOCUSED NAME" each.
-views() {
-    swaymsg -t get_tree 2>/dev/null | python3 -c '
-import json, sys
-pid = int(sys.argv[1])
-def walk(node):
-    if node.get("pid") == pid and node.get("type") in ("con", "floating_con"):
-        yield node
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        yield from walk(child)
-for view in sorted(walk(json.load(sys.stdin)), key=lambda v: v["id"]):
-    print(view["id"], json.dumps(view.get("focused")), view.get("name"))
-' "$APP_PID"
-}
+views() { sway_views "$APP_PID"; } # the program's windows, oldest first: "ID FOCUSED NAME" each
 # Without a tray the main window shows from the start (sway floats it): the question is a second window,
 # the newest.
 question() { views | sed -n 2p; }
@@ -83,55 +70,15 @@ case_back() {
     check "back: the session goes on" status_running
 }
 
-# run_case NAME: the case in a subshell of its own, with its own sway; its report goes to $WORK/NAME.log.
-CASES=()
-CASE_PIDS=()
-run_case() {
-    (
-        CASE=$1
-        trap 'exit 130' INT TERM
-        PIDS=()
-        FAILS=0
-        WORK="$WORK/$CASE.work" # left to the case's own cleanup
-        mkdir -p "$WORK"
-        trap cleanup EXIT
-        setup
-        "case_$CASE"
-        if ((FAILS > 0)); then
-            echo "--- $CASE: the program's standard error"
-            cat "$WORK/$CASE.err"
-            echo "--- $CASE: the program's windows"
-            views
-        fi
-        exit $((FAILS > 0))
-    ) >"$WORK/$1.log" 2>&1 &
-    CASES+=("$1")
-    CASE_PIDS+=($!)
-    known $!
+# What a failed case shows of what it left.
+case_failed() {
+    echo "--- $CASE: the program's standard error"
+    cat "$WORK/$CASE.err"
+    echo "--- $CASE: the program's windows"
+    views
 }
-
-# At the test's end, each case still running is ended first (it ends what it started), then the rest.
-end_cases() {
-    local p
-    for p in "${CASE_PIDS[@]}"; do signal_known TERM "$p"; done
-    for p in "${CASE_PIDS[@]}"; do
-        timeout 60 tail --pid="$p" -f /dev/null || signal_known KILL "$p"
-    done
-    cleanup
-}
-trap end_cases EXIT
 
 run_case away
 run_case back
 
-for i in "${!CASES[@]}"; do
-    wait "${CASE_PIDS[i]}"
-    code=$?
-    cat "$WORK/${CASES[i]}.log"
-    failed=$(grep -c '^FAIL ' "$WORK/${CASES[i]}.log")
-    FAILS=$((FAILS + failed))
-    if [ "$code" != 0 ] && [ "$failed" = 0 ]; then
-        fail "${CASES[i]}: the case ended early (exit $code)"
-    fi
-done
-finish
+finish_cases

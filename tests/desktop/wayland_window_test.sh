@@ -15,8 +15,7 @@ check "as a native client, through xdg-shell" sway_view_is "$APP_PID" shell xdg_
 check "named by the desktop entry" sway_view_is "$APP_PID" app_id org.orvanta.Orvanta
 check "titled Orvanta" sway_view_is "$APP_PID" name Orvanta
 sleep 1 # time for a box that start-up might show
-windows() { swaymsg -t get_tree | grep -c "\"pid\": $APP_PID,"; }
-check "no box at start, though no desktop portal offers the hotkey" [ "$(windows)" = 1 ]
+check "no box at start, though no desktop portal offers the hotkey" sway_view_count_is "$APP_PID" 1
 SHOT="${ORVANTA_TEST_SHOTS:-$WORK}/wayland-window.png"
 mkdir -p "$(dirname "$SHOT")"
 check "a picture of the screen" sway_shot "$SHOT"
