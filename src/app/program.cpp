@@ -60,6 +60,7 @@ int orvantaProgram(int argc, char* argv[]) {
     // One running copy per data folder: a second start asks the first to show its window and ends,
     // before it opens any window or reads or writes either file; it takes over only when the first
     // copy ended meanwhile. An end signal ends its wait at once.
+    StartupNotice startupNotice; // what a launcher handed over, before anything takes it
     DataKeeper keeper(getSpecialFolder());
     if (!keeper.claim()) {
         const int interrupt = openHeldEndSignalsFd();
@@ -67,12 +68,15 @@ int orvantaProgram(int argc, char* argv[]) {
         if (interrupt >= 0) ::close(interrupt);
         if (handOver == HandOver::Unreachable) {
             std::fputs(keeper.unreachable().c_str(), stderr);
+            startupNotice.endBeforeApplication();
             return 1;
         }
-        if (handOver != HandOver::Claimed) return 0; // shown, or ended by a signal
+        if (handOver != HandOver::Claimed) { // shown, or ended by a signal
+            startupNotice.endBeforeApplication();
+            return 0;
+        }
     }
 
-    StartupNotice startupNotice;
     PlatformChoice platform(argc, argv);
     QApplication app(argc, argv);
     platform.release();

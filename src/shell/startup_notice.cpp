@@ -3,6 +3,7 @@
 #include "shell/x11_connection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
 
@@ -42,7 +43,9 @@ void sendToRoot(xcb_connection_t* c, const QByteArray& message) {
         xcb_send_event(c, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
     }
     xcb_destroy_window(c, sender);
-    xcb_flush(c);
+    // Answered once the server has handled all of the above: a connection closed at once after may lose
+    // what is still on its way.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 } // namespace
@@ -64,6 +67,14 @@ void StartupNotice::startUpOver(bool windowShown) {
     qunsetenv("DESKTOP_STARTUP_ID");
     if (windowShown || x11Id_.isEmpty()) return;
     if (xcb_connection_t* c = qtX11Connection()) sendToRoot(c, removeMessage(x11Id_));
+    x11Id_.clear();
+}
+
+void StartupNotice::endBeforeApplication() {
+    if (x11Id_.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) sendToRoot(c, removeMessage(x11Id_));
+    xcb_disconnect(c);
     x11Id_.clear();
 }
 

@@ -16,6 +16,9 @@ public:
     // which the first showing did or no longer will. Either way what the launcher handed over leaves the
     // environment, so that no program opened later starts with it.
     void startUpOver(bool windowShown);
+    // This start ends before the application exists: another copy runs and shows its window. On X11 the
+    // launcher is told that this start is done, over a connection of this start's own.
+    void endBeforeApplication();
 
     // The message that ends the notice of start `id` on X11 ("remove: ID=..."), its value quoted where it
     // holds a blank, a quote or a backslash.

@@ -1,7 +1,7 @@
 #!/bin/bash
 # A launcher's notice that Orvanta is starting (a busy cursor until the first window shows) ends also when
-# Orvanta starts in a tray that has no window of its own: a StatusNotifierItem, here before a stand-in of
-# the panel's watcher on a private bus.
+# Orvanta starts in a tray that has no window of its own (a StatusNotifierItem, here before a stand-in of
+# the panel's watcher on a private bus), and when a second start hands over to the running copy.
 # Usage: startup_notice_test.sh ORVANTA_BINARY X11_PROBE
 APP=$1
 PROBE=$2
@@ -25,6 +25,10 @@ DESKTOP_STARTUP_ID='launch hidden_TIME42' start_app hidden '[Hotkey]\r\nEnable=0
 check "the item is in the tray" wait_until 20 grep -q RegisterStatusNotifierItem "$WORK/watcher.log"
 check "a start in the tray ends the launcher's notice" wait_until 10 ended hidden '"launch hidden_TIME42"'
 check "and shows no window" hidden
+listen second
+DESKTOP_STARTUP_ID=launch-second_TIME44 XDG_DATA_HOME="$WORK/hidden" timeout 20 "$APP" >"$WORK/second.out" 2>&1
+check "a second start hands over" [ $? = 0 ]
+check "and ends its launcher's notice itself" wait_until 10 ended second launch-second_TIME44
 end_with TERM "$APP_PID"
 
 listen shown
