@@ -7,6 +7,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QStringList>
 #include <QTimer>
@@ -50,6 +51,8 @@ const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.Global
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 // A call's own answer (not the desktop's, which may wait for the user) comes at once or not at all.
 constexpr int callTimeoutMs = 5000;
+// But the first call may start the portal, which at the start of a desktop session can take a while.
+constexpr int startTimeoutMs = 25000;
 
 // The names of the key symbols that keysymOfVirtualKey gives, outside the runs of digits, letters,
 // keypad digits and function keys.
@@ -126,6 +129,13 @@ PortalHotkey::PortalHotkey() {
                 SLOT(shortcutActivated(QDBusMessage)));
     bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
                 SLOT(shortcutsChanged(QDBusMessage)));
+    // A portal that comes (again) after it was found missing, or that started anew and so forgot the
+    // session: the desktop is asked again.
+    portalWatcher_ =
+        new QDBusServiceWatcher(portalService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(portalWatcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (state_ == State::NotOffered || state_ == State::Bound) askAgain();
+    });
 }
 
 PortalHotkey::~PortalHotkey() {
@@ -142,17 +152,28 @@ bool PortalHotkey::registerKey(std::int32_t shifts, std::int32_t key) {
     closeSession();
     trigger_ = trigger;
     if (trigger.isEmpty()) return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
         notOffered();
         return false;
     }
+    ask();
+    return true;
+}
+
+void PortalHotkey::askAgain() {
+    session_.clear(); // gone with the portal that made it
+    closeSession();
+    ask();
+}
+
+void PortalHotkey::ask() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
     state_ = State::Asking;
     // The portal's interface is there only where a backend of the desktop implements it.
     QDBusMessage get = QDBusMessage::createMethodCall(
         portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << shortcutsInterface << QStringLiteral("version");
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, callTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, startTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, generation = generation_](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
@@ -167,7 +188,6 @@ bool PortalHotkey::registerKey(std::int32_t shifts, std::int32_t key) {
                 else
                     createSession();
             });
-    return true;
 }
 
 void PortalHotkey::unregisterKey() {
@@ -194,6 +214,10 @@ void PortalHotkey::createSession() {
                 }
                 session_ = session;
                 unavailable_.clear();
+                // A session the desktop ends (its settings, a restart of its backend) is made again.
+                QDBusConnection::sessionBus().connect(portalService, session_,
+                                                      QStringLiteral("org.freedesktop.portal.Session"),
+                                                      QStringLiteral("Closed"), this, SLOT(sessionClosed()));
                 bindShortcut();
             });
 }
@@ -278,6 +302,10 @@ void PortalHotkey::requestAnswered(const QDBusMessage& message) {
     answer(response, results);
 }
 
+void PortalHotkey::sessionClosed() {
+    if (state_ == State::Bound || state_ == State::Asking) askAgain();
+}
+
 void PortalHotkey::shortcutActivated(const QDBusMessage& message) {
     const QVariantList args = message.arguments();
     if (state_ != State::Bound || args.size() < 2) return;
@@ -313,7 +341,12 @@ QString PortalHotkey::nextToken() {
 void PortalHotkey::closeSession() {
     ++generation_; // answers on their way belong to nothing now
     closing_ = false;
-    if (!session_.isEmpty()) closeOnDesktop(std::exchange(session_, QString()));
+    if (!session_.isEmpty()) {
+        QDBusConnection::sessionBus().disconnect(portalService, session_,
+                                                 QStringLiteral("org.freedesktop.portal.Session"),
+                                                 QStringLiteral("Closed"), this, SLOT(sessionClosed()));
+        closeOnDesktop(std::exchange(session_, QString()));
+    }
     assigned_.clear();
     state_ = State::Idle;
 }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 
+class QDBusServiceWatcher;
+
 namespace orvanta {
 
 // The combination of `shifts` (1 Alt, 2 Ctrl, 4 Shift, 8 Super) and the virtual-key code `key` in the
@@ -46,11 +48,14 @@ private slots:
     void requestAnswered(const QDBusMessage& message);
     void shortcutActivated(const QDBusMessage& message);
     void shortcutsChanged(const QDBusMessage& message);
+    void sessionClosed();
 
 private:
     enum class State { Idle, Asking, Bound, Refused, NotOffered };
     using Answer = std::function<void(std::uint32_t response, const QVariantMap& results)>;
 
+    void ask();      // the portal, then its session and the binding, for trigger_
+    void askAgain(); // the same, the session being gone on the desktop
     void createSession();
     void bindShortcut();
     // Calls METHOD of the portal's global shortcuts with ARGS, the last of which are its options; the
@@ -74,6 +79,7 @@ private:
     std::uint64_t generation_ = 0; // each registration's own: answers to an earlier one are dropped
     std::uint32_t tokens_ = 0;
     QHash<QString, Answer> requests_; // the requests that wait for their Response, by object path
+    QDBusServiceWatcher* portalWatcher_ = nullptr;
 };
 
 } // namespace orvanta

@@ -187,6 +187,11 @@ public:
         bus_.send(signal);
     }
     QString lastSession() const { return lastSession_; }
+    // The desktop ends the last session made (its settings, a restart of its backend).
+    void endSession() {
+        bus_.send(QDBusMessage::createSignal(lastSession_, QStringLiteral("org.freedesktop.portal.Session"),
+                                             QStringLiteral("Closed")));
+    }
     static QString describe(const QString& trigger) {
         return QStringLiteral("<") + trigger + QStringLiteral(">");
     }
@@ -353,6 +358,31 @@ INSTANTIATE_TEST_SUITE_P(Desktops, PortalMissing,
                                            MissingCase{"PortalWithoutGlobalShortcuts", true, false, 0},
                                            MissingCase{"SessionRefused", true, true, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PortalSession, APortalThatComesLaterOrEndsTheSessionIsAskedAgain) {
+    Watched w;
+    ASSERT_TRUE(w.hotkey.registerKey(5, 0x54));
+    ASSERT_TRUE(waitFor([&] { return w.changes == 1; }));
+    ASSERT_EQ(w.hotkey.unavailable(), wayAround);
+
+    // The portal starts after the program (late in a desktop's start): the binding is made then.
+    FakePortal portal(true);
+    ASSERT_TRUE(waitFor([&] { return !w.hotkey.assigned().isEmpty(); }));
+    EXPECT_TRUE(w.hotkey.unavailable().isEmpty());
+    ASSERT_EQ(portal.log.size(), 2u);
+    const QString first = portal.lastSession();
+
+    // The desktop ends the session: another is made and bound.
+    portal.endSession();
+    ASSERT_TRUE(waitFor([&] { return portal.lastSession() != first && portal.log.size() == 4; }));
+    EXPECT_EQ(portal.log[2], "CreateSession");
+    EXPECT_EQ(portal.log[3],
+              "Bind " + portal.lastSession().section('/', -1).toStdString() + " " + defaultBind);
+    ASSERT_TRUE(waitFor([&] { return !w.hotkey.assigned().isEmpty(); }));
+    portal.activate(QStringLiteral("toggle-window"));
+    ASSERT_TRUE(waitFor([&] { return w.presses == 1; }));
+    EXPECT_EQ(w.refusals, 0);
+}
 
 TEST_F(PortalSession, ARefusedBindingIsToldAsARefusal) {
     FakePortal portal(true);
