@@ -1,5 +1,6 @@
 #include "shell/system_tray.h"
 
+#include "shell/activation_token.h"
 #include "shell/pictures.h"
 
 #include <QDBusConnection>
@@ -36,6 +37,9 @@ void SystemTray::add(QMenu* menu, std::function<void()> show) {
         // An XEmbed tray reports a double-click as Trigger followed by DoubleClick: act on one of them.
         const auto wanted = statusNotifierHost_ ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
         if (reason == wanted && showHandler_) showHandler_();
+        // The token a panel hands over with a click (Qt keeps it in the environment) is for this click
+        // only: whether the window used it or not, nothing the program opens later inherits it.
+        qunsetenv(activationTokenVariable);
     });
     // Shown even when no tray exists yet: it appears by itself when one starts.
     icon_->show();
