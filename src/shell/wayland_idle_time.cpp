@@ -144,6 +144,7 @@ WaylandIdleTime::~WaylandIdleTime() {
     reader_.reset();
     current_.reset();
     lingering_.reset();
+    pause_.reset();
     if (notifier_) ext_idle_notifier_v1_destroy(notifier_);
     if (kdeIdle_) org_kde_kwin_idle_destroy(kdeIdle_);
     if (seat_) wl_seat_destroy(seat_);
@@ -168,8 +169,11 @@ void WaylandIdleTime::notifyAfter(std::optional<std::int64_t> thresholdMs, std::
     if (!thresholdMs) {
         current_.reset();
         lingering_.reset();
+        pause_.reset();
         idleSince_.reset();
+        toldIdle_ = false;
     } else {
+        if (!pause_ && *thresholdMs > pauseMs) pause_ = notification(pauseMs);
         if (current_ && current_->thresholdMs == *thresholdMs) return;
         // A notification made anew counts from now: while the seat is idle, the one it went idle by stays
         // until it tells of the next input.
@@ -200,17 +204,19 @@ std::unique_ptr<WaylandIdleTime::Notification> WaylandIdleTime::notification(std
 void WaylandIdleTime::idled(Notification& n) {
     if (n.idle) return;
     n.idle = true;
-    // The first news of the seat going idle places the last input; a later one (of another threshold)
-    // knows no better.
-    if (!idleSince_) {
-        idleSince_ = steady_clock::now() - milliseconds(n.thresholdMs);
+    // The first news of the seat going idle places the last input; a later one (of the threshold after
+    // the pause, or of another threshold) knows no better.
+    if (!idleSince_) idleSince_ = steady_clock::now() - milliseconds(n.thresholdMs);
+    // The pause tells nobody: only a threshold reached is news to whoever asked.
+    if (&n != pause_.get() && !toldIdle_) {
+        toldIdle_ = true;
         changedMeanwhile_ = true;
     }
 }
 
 void WaylandIdleTime::resumed(Notification& n) {
     n.idle = false;
-    if (idleSince_) changedMeanwhile_ = true;
+    if (std::exchange(toldIdle_, false)) changedMeanwhile_ = true;
     idleSince_.reset();
 }
 

@@ -26,8 +26,13 @@ public:
     WaylandIdleTime(const WaylandIdleTime&) = delete;
     WaylandIdleTime& operator=(const WaylandIdleTime&) = delete;
 
-    // 0 until the seat has been idle for the threshold; from then until its next input, the time since its
-    // last input, placed the threshold before the news. None once the connection broke.
+    // While a threshold is told, the source also holds a notification of a short pause, which tells nobody
+    // but places the last input more closely for a lock or a sleep that comes before the threshold.
+    static constexpr std::int64_t pauseMs = 10'000;
+
+    // 0 until the seat has been idle for the pause (or the threshold); from then until its next input,
+    // the time since its last input, placed the pause (or threshold) before the first news. None once the
+    // connection broke.
     std::optional<std::int64_t> idleMs() override;
     bool notifies() const override { return true; }
     void notifyAfter(std::optional<std::int64_t> thresholdMs, std::function<void()> changed) override;
@@ -64,6 +69,8 @@ private:
     // kept until the seat's next input, which it tells.
     std::unique_ptr<Notification> current_;
     std::unique_ptr<Notification> lingering_;
+    std::unique_ptr<Notification> pause_;
+    bool toldIdle_ = false; // the threshold's news was told, and the next input will be
     std::optional<std::chrono::steady_clock::time_point> idleSince_;
     bool changedMeanwhile_ = false; // news heard in this round of events
     std::function<void()> changed_;

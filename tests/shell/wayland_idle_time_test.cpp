@@ -287,7 +287,7 @@ TEST_P(OfferTest, TheSourceOpensOnASeatWithEitherProtocolTheStagingOneFirst) {
     EXPECT_EQ(standIn().held(), std::vector<StandIn::Held>{})
         << "nothing is asked before a threshold is told";
     source->notifyAfter(90'000, counter());
-    EXPECT_TRUE(holds({{GetParam().protocol, 90'000}}));
+    EXPECT_TRUE(holds({{GetParam().protocol, WaylandIdleTime::pauseMs}, {GetParam().protocol, 90'000}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, OfferTest,
@@ -320,7 +320,7 @@ TEST_P(NewsTest, IdleFromTheThresholdBeforeTheIdledNewsUntilTheNextInput) {
     std::unique_ptr<WaylandIdleTime> source = open({true, GetParam(), !GetParam()});
     ASSERT_NE(source, nullptr);
     source->notifyAfter(60'000, counter());
-    standIn().idled();
+    standIn().idled(60'000);
     ASSERT_TRUE(toldTimes(1));
     // The last input a minute before the news (the moment the news was read, not its sending, so give or
     // take the time the test takes).
@@ -337,6 +337,31 @@ TEST_P(NewsTest, IdleFromTheThresholdBeforeTheIdledNewsUntilTheNextInput) {
     EXPECT_EQ(source->idleMs(), 0);
 }
 
+TEST_P(NewsTest, APauseBeforeTheThresholdPlacesTheLastInputAndTellsNobody) {
+    std::unique_ptr<WaylandIdleTime> source = open({true, GetParam(), !GetParam()});
+    ASSERT_NE(source, nullptr);
+    source->notifyAfter(60'000, counter());
+    // A pause: the idle time counts from the pause's start, for a lock that comes now, and nobody is told.
+    standIn().idled(WaylandIdleTime::pauseMs);
+    ASSERT_TRUE(waitFor([&] { return source->idleMs().value_or(0) >= WaylandIdleTime::pauseMs; }));
+    EXPECT_LT(*source->idleMs(), WaylandIdleTime::pauseMs + 10'000);
+    EXPECT_EQ(told(), 0);
+    // The threshold reached later is told, and keeps the last input where the pause placed it.
+    standIn().idled(60'000);
+    ASSERT_TRUE(toldTimes(1));
+    EXPECT_LT(source->idleMs().value_or(0), 60'000);
+    standIn().resumed();
+    ASSERT_TRUE(toldTimes(2));
+    EXPECT_EQ(source->idleMs(), 0);
+    // A pause alone and the input after it tell nobody either.
+    standIn().idled(WaylandIdleTime::pauseMs);
+    ASSERT_TRUE(waitFor([&] { return source->idleMs().value_or(0) > 0; }));
+    standIn().resumed();
+    ASSERT_TRUE(waitFor([&] { return source->idleMs() == 0; }));
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(told(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, NewsTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Staging" : "Kde");
@@ -350,14 +375,15 @@ TEST_F(WaylandIdleTimeTest, ANewThresholdMakesANewNotificationAndTheIdleOneStays
     // old notification goes at once.
     source->notifyAfter(60'000, counter());
     source->notifyAfter(120'000, counter());
-    EXPECT_TRUE(holds({{ext, 120'000}}));
-    EXPECT_EQ(standIn().made(), 2);
+    const StandIn::Held pause{ext, WaylandIdleTime::pauseMs};
+    EXPECT_TRUE(holds({pause, {ext, 120'000}}));
+    EXPECT_EQ(standIn().made(), 3); // the pause's, kept, and the two thresholds'
 
     // Idle: the old one stays, and with it the idle time, until the input it tells of.
-    standIn().idled();
+    standIn().idled(120'000);
     ASSERT_TRUE(toldTimes(1));
     source->notifyAfter(300'000, counter());
-    EXPECT_TRUE(holds({{ext, 120'000}, {ext, 300'000}}));
+    EXPECT_TRUE(holds({pause, {ext, 120'000}, {ext, 300'000}}));
     EXPECT_GE(source->idleMs().value_or(0), 120'000);
     // The new one going idle later knows no better than the first.
     standIn().idled(300'000);
@@ -367,7 +393,7 @@ TEST_F(WaylandIdleTimeTest, ANewThresholdMakesANewNotificationAndTheIdleOneStays
     standIn().resumed();
     ASSERT_TRUE(toldTimes(2));
     EXPECT_EQ(source->idleMs(), 0);
-    EXPECT_TRUE(holds({{ext, 300'000}}));
+    EXPECT_TRUE(holds({pause, {ext, 300'000}}));
 }
 
 TEST_F(WaylandIdleTimeTest, ABrokenConnectionMakesTheSourceStopAnsweringWithoutSpinning) {
