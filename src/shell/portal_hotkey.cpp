@@ -1,5 +1,6 @@
 #include "shell/portal_hotkey.h"
 
+#include "shell/activation_token.h"
 #include "shell/x11_hotkey.h"
 
 #include <QDBusArgument>
@@ -309,7 +310,12 @@ void PortalHotkey::sessionClosed() {
 void PortalHotkey::shortcutActivated(const QDBusMessage& message) {
     const QVariantList args = message.arguments();
     if (state_ != State::Bound || args.size() < 2) return;
-    if (pathText(args.at(0)) == session_ && args.at(1).toString() == shortcutId) pressed();
+    if (pathText(args.at(0)) != session_ || args.at(1).toString() != shortcutId) return;
+    // A desktop may hand over an activation token with the press, so that the window may take the focus.
+    const QVariantMap options = args.size() >= 4 ? qdbus_cast<QVariantMap>(args.at(3)) : QVariantMap();
+    const std::string token = options.value(QStringLiteral("activation_token")).toString().toStdString();
+    const ActivationTokenOffer offer(isActivationToken(token) ? token : std::string());
+    pressed();
 }
 
 void PortalHotkey::shortcutsChanged(const QDBusMessage& message) {

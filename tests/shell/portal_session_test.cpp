@@ -2,6 +2,7 @@
 // this test program: what it asks the portal for, what it makes of the answers, and when its session ends.
 // The stand-in answers every request through the request object's Response signal, as the portal does.
 
+#include "shell/activation_token.h"
 #include "shell/portal_hotkey.h"
 #include "support/event_loop.h"
 #include "support/test_support.h"
@@ -179,11 +180,11 @@ public:
         held_.clear();
     }
     // The desktop's shortcut `id` pressed in `session` (the last one made when empty).
-    void activate(const QString& id, QString session = {}) {
+    void activate(const QString& id, QString session = {}, const QVariantMap& options = {}) {
         QDBusMessage signal =
             QDBusMessage::createSignal(portalPath, shortcutsInterface, QStringLiteral("Activated"));
         signal << QVariant::fromValue(QDBusObjectPath(session.isEmpty() ? lastSession_ : session)) << id
-               << QVariant::fromValue<qulonglong>(1) << QVariantMap();
+               << QVariant::fromValue<qulonglong>(1) << options;
         bus_.send(signal);
     }
     QString lastSession() const { return lastSession_; }
@@ -312,6 +313,22 @@ TEST_F(PortalSession, BindsTheSettingsCombinationAndPressesOnItsOwnActivation) {
     portal.activate(QStringLiteral("toggle-window"), portalPath + "/session/1_1/other");
     settle();
     EXPECT_EQ(w.presses, 1);
+}
+
+TEST_F(PortalSession, AnActivationTokenThatComesWithThePressIsTheOneThePressMayUse) {
+    FakePortal portal(true);
+    Watched w;
+    std::vector<std::string> tokens; // the token pending while each press is handled
+    w.hotkey.setHandler([&] { tokens.push_back(takeActivationToken()); });
+    ASSERT_TRUE(w.hotkey.registerKey(5, 0x54));
+    ASSERT_TRUE(waitFor([&] { return w.changes == 1; }));
+    const QString id = QStringLiteral("toggle-window");
+    portal.activate(id, {}, {{QStringLiteral("activation_token"), QStringLiteral("desktop-token-1")}});
+    portal.activate(id, {}, {{QStringLiteral("activation_token"), QStringLiteral("two words")}});
+    portal.activate(id);
+    ASSERT_TRUE(waitFor([&] { return tokens.size() == 3; }));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"desktop-token-1", "", ""}));
+    EXPECT_EQ(takeActivationToken(), "") << "a token is used for its own press only";
 }
 
 TEST_F(PortalSession, TheAssignedKeysComeFromTheListWhereTheBindingDoesNotTellThem) {
