@@ -7,6 +7,7 @@
 
 #include "shell/idle_desktop.h"
 #include "shell/idle_monitor.h"
+#include "support/bus_daemon.h"
 #include "support/event_loop.h"
 #include "support/test_clock.h"
 #include "support/test_support.h"
@@ -24,7 +25,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,8 +65,7 @@ void pause(int ms) {
 // program should that die first. Its output goes to the file `output`.
 class Child {
 public:
-    // `passFd`, when not -1, is handed to the process as its descriptor 3.
-    Child(const std::vector<std::string>& argv, const std::string& output, int passFd = -1) {
+    Child(const std::vector<std::string>& argv, const std::string& output) {
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -80,8 +79,6 @@ public:
                 ::dup2(out, STDOUT_FILENO);
                 ::dup2(out, STDERR_FILENO);
             }
-            if (passFd == 3) ::fcntl(3, F_SETFD, 0);
-            if (passFd >= 0) ::dup2(passFd, 3);
             ::execv(args[0], args.data());
             ::_exit(127);
         }
@@ -150,32 +147,10 @@ private:
             test::writeFile(folder_ / ("services/" + name + ".service"),
                             "[D-BUS Service]\nName=" + name + "\nExec=/usr/bin/touch " +
                                 (folder_ / "started-") + name + "\n");
-        test::writeFile(folder_ / "bus.conf", configuration());
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0) {
-            error_ = "no pipe for the bus's address";
-            return;
-        }
-        daemon_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/dbus-daemon",
-                                                                   "--config-file=" + (folder_ / "bus.conf"),
-                                                                   "--nofork", "--print-address=3"},
-                                          folder_ / "dbus-daemon.out", pipe[1]);
-        ::close(pipe[1]);
-        std::string line;
-        pollfd reading{pipe[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&reading, 1, 10000) > 0) {
-            char buffer[512];
-            const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(pipe[0]);
-        if (line.find('\n') == std::string::npos) {
-            error_ = "dbus-daemon (package dbus-daemon) did not start: " +
-                     test::readFile(folder_ / "dbus-daemon.out");
-            return;
-        }
-        address_ = line.substr(0, line.find('\n'));
+        daemon_ = std::make_unique<test::BusDaemon>(folder_.path(), folder_ / "services");
+        error_ = daemon_->error();
+        if (!error_.empty()) return;
+        address_ = daemon_->address();
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
         QDBusConnection::connectToBus(text(address_), QStringLiteral("idle-test-control"));
@@ -203,29 +178,8 @@ private:
             }
     }
 
-    // A session bus of its own: listening in the folder, any name owned, any message seen by a monitor, and
-    // the services above startable.
-    std::string configuration() const {
-        return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=)" +
-               folder_.path() + R"(</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>)" +
-               (folder_ / "services") + R"(</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-    }
-
     test::TempDir folder_;
-    std::unique_ptr<Child> daemon_;
+    std::unique_ptr<test::BusDaemon> daemon_;
     std::string address_;
     std::string error_;
 };

@@ -4,6 +4,7 @@
 
 #include "shell/activation_token.h"
 #include "shell/portal_hotkey.h"
+#include "support/bus_daemon.h"
 #include "support/event_loop.h"
 #include "support/test_support.h"
 
@@ -14,16 +15,11 @@
 #include <QDBusObjectPath>
 #include <QTimer>
 
-#include <csignal>
-#include <fcntl.h>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <poll.h>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace portal_fake {
@@ -66,66 +62,18 @@ const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.Global
 class PrivateBus {
 public:
     static PrivateBus& get() {
+        test::application();
         static PrivateBus bus;
         return bus;
     }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& address() const { return address_; }
+    const std::string& address() const { return daemon_.address(); }
 
 private:
-    PrivateBus() {
-        test::application();
-        // Written out line by line: moc cannot read a raw string that holds a '<!'.
-        test::writeFile(folder_ / "bus.conf",
-                        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                        "<busconfig>\n"
-                        "  <type>session</type>\n"
-                        "  <listen>unix:dir=" +
-                            folder_.path() +
-                            "</listen>\n"
-                            "  <auth>EXTERNAL</auth>\n"
-                            "  <policy context=\"default\">\n"
-                            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                            "    <allow eavesdrop=\"true\"/>\n"
-                            "    <allow own=\"*\"/>\n"
-                            "  </policy>\n"
-                            "</busconfig>\n");
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0) return;
-        const std::string config = "--config-file=" + (folder_ / "bus.conf");
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) { // the bus ends with the test program, however that ends
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent) ::_exit(127);
-            ::dup2(pipe[1], 3); // without close-on-exec
-            ::execl("/usr/bin/dbus-daemon", "dbus-daemon", "--nofork", "--print-address=3", config.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipe[1]);
-        std::string line;
-        pollfd reading{pipe[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&reading, 1, 10000) > 0) {
-            char buffer[512];
-            const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(pipe[0]);
-        if (line.find('\n') == std::string::npos) return;
-        address_ = line.substr(0, line.find('\n'));
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    PrivateBus() : daemon_(folder_.path()) {
+        if (!address().empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address().c_str(), 1);
     }
     test::TempDir folder_;
-    std::string address_;
-    int pid_ = -1;
+    test::BusDaemon daemon_;
 };
 
 // The portal's session object: records its closing.
