@@ -1,6 +1,10 @@
 #include "forms/export_file_name.h"
 
+#include "model/history_export.h"
+
 #include <QDir>
+
+#include <chrono>
 
 namespace orvanta {
 
@@ -14,9 +18,10 @@ bool hasSuffix(const QString& path) {
 
 } // namespace
 
-QString suggestedExportFile(QDate today) {
-    return QDir::homePath() + QStringLiteral("/orvanta-history-") + today.toString(Qt::ISODate) +
-           QStringLiteral(".csv");
+QString suggestedExportFile(QDate first, QDate last) {
+    const auto civil = [](QDate day) { return std::chrono::year{day.year()} / day.month() / day.day(); };
+    return QDir::homePath() + QLatin1Char('/') +
+           QString::fromStdString(exportFileName(civil(first), civil(last)));
 }
 
 QString exportFileOf(const QString& path) {

@@ -7,8 +7,9 @@
 
 namespace orvanta {
 
-// What the export offers: "orvanta-history-<today as YYYY-MM-DD>.csv" in the user's home folder.
-QString suggestedExportFile(QDate today);
+// What the export of the days from `first` to `last` offers: a file in the user's home folder named after
+// those days (exportFileName), such as "orvanta-2026-W51.csv".
+QString suggestedExportFile(QDate first, QDate last);
 
 // The file the export writes for the name the user gave: `path` with ".csv" added when its last part has
 // no suffix, else `path` itself. A suffix is a dot after the name's leading dots, so ".notes" has none and

@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -36,6 +37,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace orvanta {
 
@@ -103,6 +106,13 @@ HistoryWindow::HistoryWindow(History& history, MessageBoxes& boxes, std::string 
     };
     fromEdt = dateEdit("fromEdt");
     toEdt = dateEdit("toEdt");
+    rangeNote = new QLabel(this);
+    rangeNote->setObjectName(QStringLiteral("rangeNote"));
+    rangeNote->setTextFormat(Qt::PlainText);
+    QPalette warning;
+    warning.setColor(QPalette::WindowText, QColor(Qt::red));
+    rangeNote->setPalette(warning);
+    rangeNote->hide();
 
     sessionTable_ = new SessionTable(this);
     totalTable_ = new TotalTable(this);
@@ -131,6 +141,7 @@ HistoryWindow::HistoryWindow(History& history, MessageBoxes& boxes, std::string 
     periodRow->addWidget(periodSelect);
     periodRow->addWidget(fromEdt);
     periodRow->addWidget(toEdt);
+    periodRow->addWidget(rangeNote);
     periodRow->addStretch();
     auto* mendRow = new QHBoxLayout;
     for (QPushButton* b : {AddBtn, ChangeBtn, DeleteBtn}) mendRow->addWidget(b);
@@ -166,10 +177,16 @@ HistoryWindow::HistoryWindow(History& history, MessageBoxes& boxes, std::string 
     connect(DeleteBtn, &QPushButton::clicked, this, guarded(&HistoryWindow::DeleteBtnClick));
     connect(ExportBtn, &QPushButton::clicked, this, guarded(&HistoryWindow::ExportBtnClick));
     connect(CopyBtn, &QPushButton::clicked, this, guarded(&HistoryWindow::CopyBtnClick));
-    connect(sessionsView, &QTableView::doubleClicked, this, guarded(&HistoryWindow::ChangeBtnClick));
+    connect(sessionsView, &QTableView::doubleClicked, this,
+            [this] { sessionAction(&HistoryWindow::ChangeBtnClick, ChangeBtn); });
     connect(sessionsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HistoryWindow::updateButtons);
-    connect(sessionTable_, &QAbstractItemModel::modelReset, this, &HistoryWindow::updateButtons);
+
+    tick_ = new QTimer(this);
+    tick_->setObjectName(QStringLiteral("runningTick"));
+    tick_->setSingleShot(true);
+    tick_->setTimerType(Qt::PreciseTimer);
+    connect(tick_, &QTimer::timeout, this, guarded(&HistoryWindow::tickRunning));
 
     restoreSize();
     refresh();
@@ -256,8 +273,16 @@ void HistoryWindow::periodChanged() {
     }
     fromEdt->setVisible(custom);
     toEdt->setVisible(custom);
-    days_ = daysOf(choice, today(history_.clock()), locale(), fromEdt->date(), toEdt->date());
-    period_ = periodOf(days_);
+    // As the command line refuses --from after --to.
+    const bool reversed = custom && fromEdt->date() > toEdt->date();
+    showRangeRefusal(reversed ? QStringLiteral("The start, %1, comes after the end, %2.")
+                                    .arg(locale().toString(fromEdt->date(), QLocale::ShortFormat),
+                                         locale().toString(toEdt->date(), QLocale::ShortFormat))
+                              : QString());
+    if (!reversed) {
+        days_ = daysOf(choice, today(history_.clock()), locale(), fromEdt->date(), toEdt->date());
+        period_ = periodOf(days_);
+    }
     // Read afresh: another machine's journal may have come meanwhile.
     if (journalWatcher_) {
         watchAgain();
@@ -266,6 +291,12 @@ void HistoryWindow::periodChanged() {
     sessions_ = history_.sessions();
     readAt_ = history_.clock().utcNow();
     showPeriod();
+    // Room for a duration with its part in the period, as far as the rows in view tell; a column the
+    // user widened stays as wide.
+    const int wanted =
+        static_cast<QAbstractItemView*>(sessionsView)->sizeHintForColumn(SessionTable::Duration);
+    if (wanted > sessionsView->columnWidth(SessionTable::Duration))
+        sessionsView->setColumnWidth(SessionTable::Duration, wanted);
 }
 
 void HistoryWindow::showPeriod() {
@@ -287,7 +318,7 @@ void HistoryWindow::showPeriod() {
     }
     std::stable_sort(totals.begin(), totals.end(),
                      [](const auto& a, const auto& b) { return a.seconds > b.seconds; });
-    sessionTable_->show(std::move(shown), locale());
+    sessionTable_->show(std::move(shown), locale(), period_, readAt_);
     totalTable_->show(std::move(totals), sum, locale());
     if (!selectedName.empty()) selectSession(selectedName);
 
@@ -303,6 +334,58 @@ void HistoryWindow::showPeriod() {
     for (const std::string& file : history_.unreadable())
         status += QStringLiteral("\n") + QString::fromStdString(withFullStop(titleAsUtf8(file)));
     statusLine->setText(status);
+    updateButtons();
+    scheduleTick();
+}
+
+void HistoryWindow::showRangeRefusal(const QString& why) {
+    rangeNote->setText(why);
+    rangeNote->setVisible(!why.isEmpty());
+    for (QDateEdit* edit : {fromEdt, toEdt}) {
+        edit->setToolTip(why);
+        edit->setAccessibleDescription(why);
+        QPalette marked; // none: the window's own
+        if (!why.isEmpty()) marked.setColor(QPalette::Text, QColor(Qt::red));
+        edit->setPalette(marked);
+    }
+}
+
+bool HistoryWindow::inView() const {
+    return isVisible() && !isMinimized();
+}
+
+void HistoryWindow::scheduleTick() {
+    if (inView()) {
+        for (const Session& s : sessionTable_->sessions()) {
+            if (const std::optional<std::int64_t> ms = history_.millisecondsSoFar(s.name)) {
+                tick_->start(static_cast<int>(1000 - *ms % 1000)); // at its next whole second
+                return;
+            }
+        }
+    }
+    tick_->stop();
+}
+
+void HistoryWindow::tickRunning() {
+    if (!inView()) {
+        tick_->stop();
+        return;
+    }
+    // Only the running session's seconds move: the journal is not read again.
+    bool running = false;
+    for (Session& s : sessions_) {
+        if (const std::optional<std::int64_t> ms = history_.millisecondsSoFar(s.name)) {
+            s.seconds = static_cast<std::int32_t>(
+                std::min<std::int64_t>(*ms / 1000, std::numeric_limits<std::int32_t>::max()));
+            running = true;
+        }
+    }
+    if (!running) {
+        tick_->stop(); // it stopped: the main window reads the window again when it keeps the end
+        return;
+    }
+    readAt_ = history_.clock().utcNow();
+    showPeriod();
 }
 
 const Session* HistoryWindow::selectedSession() const {
@@ -319,11 +402,26 @@ void HistoryWindow::selectSession(const std::string& name) {
 }
 
 void HistoryWindow::updateButtons() {
-    const bool one = selectedSession() != nullptr;
-    ChangeBtn->setEnabled(one);
-    DeleteBtn->setEnabled(one);
-    changeItem_->setEnabled(one);
-    deleteItem_->setEnabled(one);
+    const Session* selected = selectedSession();
+    const auto offer = [selected](QPushButton* button, QAction* item, const std::string& refusal) {
+        const QString why = QString::fromStdString(refusal);
+        button->setEnabled(selected && why.isEmpty());
+        item->setEnabled(button->isEnabled());
+        // A greyed button says why on its tooltip and to a screen reader.
+        button->setToolTip(why);
+        button->setAccessibleDescription(why);
+    };
+    offer(ChangeBtn, changeItem_, selected ? history_.changeRefusal(*selected) : std::string());
+    offer(DeleteBtn, deleteItem_, selected ? history_.removalRefusal(*selected) : std::string());
+}
+
+void HistoryWindow::sessionAction(void (HistoryWindow::*handler)(), QPushButton* button) {
+    if (!selectedSession()) return;
+    if (!button->isEnabled()) {
+        boxes_.showMessage(button->toolTip());
+        return;
+    }
+    guarded(handler)();
 }
 
 void HistoryWindow::AddBtnClick() {
@@ -333,14 +431,14 @@ void HistoryWindow::AddBtnClick() {
 
 void HistoryWindow::ChangeBtnClick() {
     const Session* selected = selectedSession();
-    if (!selected) return;
+    if (!selected || !history_.changeRefusal(*selected).empty()) return;
     SessionDialog dialog(history_, boxes_, selected, this, change_);
     if (dialog.exec() == QDialog::Accepted) refresh();
 }
 
 void HistoryWindow::DeleteBtnClick() {
     const Session* selected = selectedSession();
-    if (!selected) return;
+    if (!selected || !history_.removalRefusal(*selected).empty()) return;
     const Session chosen = *selected; // the table may be read again while the box is open
     const QDateTime start = localOf(chosen.start);
     const QString question =
@@ -361,7 +459,7 @@ void HistoryWindow::DeleteBtnClick() {
 }
 
 void HistoryWindow::ExportBtnClick() {
-    QString path = askExportFile(this, suggestedExportFile(today(history_.clock())));
+    QString path = askExportFile(this, suggestedExportFile(days_.first, days_.last));
     if (path.isEmpty()) return;
     if (const QString named = exportFileOf(path); named != path) {
         path = named;
@@ -408,11 +506,11 @@ bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (watched == sessionsView && modifiers == Qt::NoModifier && selectedSession()) {
         if (key->key() == Qt::Key_Delete) {
-            guarded (&HistoryWindow::DeleteBtnClick)();
+            sessionAction(&HistoryWindow::DeleteBtnClick, DeleteBtn);
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            guarded (&HistoryWindow::ChangeBtnClick)();
+            sessionAction(&HistoryWindow::ChangeBtnClick, ChangeBtn);
             return true;
         }
     }
@@ -422,10 +520,18 @@ bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
 void HistoryWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange) showingErrors(boxes_, [this] { periodChanged(); });
+    // Brought back from the taskbar, the running session is brought up to date at once.
+    if (event->type() == QEvent::WindowStateChange) showingErrors(boxes_, [this] { tickRunning(); });
+}
+
+void HistoryWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    showingErrors(boxes_, [this] { tickRunning(); });
 }
 
 void HistoryWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    tick_->stop();
     storeSize();
 }
 

@@ -52,10 +52,12 @@ public:
     // dialog unless replaced.
     std::function<QString(QWidget* parent, const QString& suggested)> askExportFile;
 
+    // A custom range whose start comes after its end is refused where it is typed: the fields are marked,
+    // a note says why, and the period shown stays as it was until the range is one.
     void periodChanged();
     void AddBtnClick();
-    void ChangeBtnClick(); // the selected session
-    void DeleteBtnClick(); // the selected session, once the user confirms
+    void ChangeBtnClick(); // the selected session, when it can be changed
+    void DeleteBtnClick(); // the selected session, when it can be deleted, once the user confirms
     // The sessions of the period shown, read again, to the file the user names. A name without any
     // suffix gets ".csv"; a file of that new name is replaced only once the user agrees.
     void ExportBtnClick();
@@ -65,6 +67,7 @@ public:
     const Period& period() const { return period_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -83,6 +86,7 @@ private:
     QPushButton* ExportBtn;
     QPushButton* CopyBtn;
     QLabel* statusLine;
+    QLabel* rangeNote; // why a custom range is refused; hidden while it is none
 
     void showPeriod();
     // What the watch of the journal files saw: the sessions are read again when a file changed.
@@ -94,6 +98,16 @@ private:
     const Session* selectedSession() const;
     void selectSession(const std::string& name);
     void updateButtons();
+    // The session's key on the table (Delete, Enter) or a double-click: what the button does, or when
+    // the button is greyed for it, the reason in a box.
+    void sessionAction(void (HistoryWindow::*handler)(), QPushButton* button);
+    void showRangeRefusal(const QString& why);
+    // The running session ticks while the window is in view, as the main window's clock does: its
+    // duration and the total follow each of its seconds. Nothing ticks while the window is hidden or
+    // minimised, nor while the period shown holds no session running here.
+    bool inView() const;
+    void tickRunning();
+    void scheduleTick();
     void restoreSize();
     void storeSize() const;
     std::function<void()> guarded(void (HistoryWindow::*handler)());
@@ -113,6 +127,7 @@ private:
     QString journalFolder_;                        // watched when set
     QFileSystemWatcher* journalWatcher_ = nullptr; // the folder and each journal file in it
     QTimer* journalSettle_ = nullptr;              // a burst of changes is read once, after it
+    QTimer* tick_;                                 // the running session's next second
     QString journalsRead_;                         // the journal files' state when last read
 };
 

@@ -8,6 +8,9 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QPushButton>
 
@@ -33,6 +36,8 @@ SessionDialog::SessionDialog(History& history, MessageBoxes& boxes, const Sessio
     setObjectName(QStringLiteral("SessionDialog"));
     setWindowTitle(session_ ? QStringLiteral("Change session") : QStringLiteral("Add session"));
     setWindowModality(Qt::WindowModal); // the history window waits; the main window does not
+    // Its dates and times in the forms of the window's table (a window of its own inherits none).
+    if (parent) setLocale(parent->locale());
 
     projectSelect = new QComboBox(this);
     projectSelect->setObjectName(QStringLiteral("projectSelect"));
@@ -53,7 +58,13 @@ SessionDialog::SessionDialog(History& history, MessageBoxes& boxes, const Sessio
         projectSelect->addItem(text);
     }
     if (session_) projectSelect->setCurrentIndex(static_cast<int>(booked() - projects_.begin()));
-    projectSelect->setEnabled(!running); // the running session keeps its project
+    // The running session keeps its project; the greyed box says why.
+    if (session_) {
+        const QString why = QString::fromStdString(history_.projectChangeRefusal(*session_));
+        projectSelect->setEnabled(why.isEmpty());
+        projectSelect->setToolTip(why);
+        projectSelect->setAccessibleDescription(why);
+    }
 
     const QString format = locale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
                            withoutTimeZone(locale().timeFormat(QLocale::LongFormat));
@@ -80,6 +91,8 @@ SessionDialog::SessionDialog(History& history, MessageBoxes& boxes, const Sessio
         endEdt->setMinimumDateTime(endEdt->dateTime());
         endEdt->setSpecialValueText(QStringLiteral("running"));
         endEdt->setEnabled(false);
+        endEdt->setToolTip(QStringLiteral("A running session has no end yet; stop it first."));
+        endEdt->setAccessibleDescription(endEdt->toolTip());
     }
 
     auto* buttons = new QDialogButtonBox(this);
@@ -97,6 +110,24 @@ SessionDialog::SessionDialog(History& history, MessageBoxes& boxes, const Sessio
 
     connect(OKBtn, &QPushButton::clicked, this, &SessionDialog::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &SessionDialog::CancelBtnClick);
+
+    // Wide enough for the whole title in the title bar, beside the window's icon and its buttons.
+    setMinimumWidth(std::max(minimumSizeHint().width(), titleBarWidth(*this)));
+}
+
+int titleBarWidth(const QWidget& window) {
+    // A title bar writes its title bold in the desktop's title font, as far as Qt can tell it, or larger
+    // than the window's own text (a fifth more is allowed for), and keeps a square of about two lines for
+    // the icon and for each of up to three buttons.
+    int width = 0, line = 0;
+    for (QFont font : {window.font(), QFontDatabase::systemFont(QFontDatabase::TitleFont)}) {
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        width = std::max(width, metrics.horizontalAdvance(window.windowTitle()));
+        line = std::max(line, metrics.height());
+    }
+    constexpr int squares = 4, padding = 32;
+    return width * 6 / 5 + squares * 2 * line + padding;
 }
 
 QDateTime SessionDialog::shown(std::int64_t utc) const {
@@ -136,10 +167,12 @@ std::string SessionDialog::mend() {
     const int index = projectSelect->currentIndex();
     if (index < 0) return "Choose a project for the session.";
     const auto& [title, place] = projects_.at(static_cast<std::size_t>(index));
-    if (!session_) return history_.add(title, chosenStart(), chosenEnd(), place);
+    // A refusal writes the moments it names as the edits show them.
+    const LocaleMomentTexts texts(locale());
+    if (!session_) return history_.add(title, chosenStart(), chosenEnd(), place, &texts);
     std::optional<std::int64_t> end;
     if (session_->end) end = chosenEnd();
-    return history_.change(session_->name, title, chosenStart(), end, place);
+    return history_.change(session_->name, title, chosenStart(), end, place, &texts);
 }
 
 void SessionDialog::OKBtnClick() {

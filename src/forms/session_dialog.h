@@ -25,6 +25,10 @@ class MessageBoxes;
 // further, so it never reaches Qt's event loop.
 void showingErrors(MessageBoxes& boxes, const std::function<void()>& handler);
 
+// The width a window needs for its whole title in its title bar, with its icon and buttons beside it, at
+// the window's font (the title bar's own font is the desktop's and cannot be read).
+int titleBarWidth(const QWidget& window);
+
 // Runs a mend as one change of the table, whole (the main window's change()); false when it was not
 // made, as another change waits for the user's answer. Without one, the mend runs at once.
 using ChangeRunner = std::function<bool(const std::function<void()>& change)>;

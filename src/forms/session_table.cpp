@@ -5,13 +5,32 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace orvanta {
 
-void SessionTable::show(std::vector<Session> sessions, const QLocale& locale) {
-    beginResetModel();
+void SessionTable::show(std::vector<Session> sessions, const QLocale& locale, const Period& period,
+                        std::int64_t now) {
+    const bool sameRows = std::equal(sessions.begin(), sessions.end(), sessions_.begin(), sessions_.end(),
+                                     [](const Session& a, const Session& b) { return a.name == b.name; });
+    if (!sameRows) beginResetModel();
     sessions_ = std::move(sessions);
     locale_ = locale;
-    endResetModel();
+    period_ = period;
+    now_ = now;
+    if (!sameRows)
+        endResetModel();
+    else if (!sessions_.empty())
+        emit dataChanged(index(0, 0), index(rowCount({}) - 1, Columns - 1));
+}
+
+QString SessionTable::duration(const Session& s) const {
+    QString text = QString::fromStdString(hoursMinutesSeconds(s.seconds));
+    const std::int64_t end = s.end ? s.end->utc : now_;
+    if (s.start.utc < period_.from || end > period_.to)
+        text += QStringLiteral(" (%1 in this period)")
+                    .arg(QString::fromStdString(hoursMinutesSeconds(secondsWithin(s, period_, now_))));
+    return text;
 }
 
 int SessionTable::rowCount(const QModelIndex& parent) const {
@@ -49,7 +68,7 @@ QVariant SessionTable::data(const QModelIndex& index, int role) const {
         return locale_.toString(end.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
     }
     case Duration:
-        return QString::fromStdString(hoursMinutesSeconds(s.seconds));
+        return duration(s);
     case Project:
         return titleText(s.title);
     case Note: {

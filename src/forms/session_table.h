@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QLocale>
 
+#include <cstdint>
 #include <vector>
 
 namespace orvanta {
@@ -15,8 +16,10 @@ public:
     enum Column { Date, Start, End, Duration, Project, Note, Columns };
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Shows `sessions`, their times as `locale` writes them.
-    void show(std::vector<Session> sessions, const QLocale& locale);
+    // Shows `sessions` of `period`, their times as `locale` writes them; a running session's span ends
+    // at `now`. A session that reaches beyond the period shows its seconds within it beside its own.
+    // The same sessions in the same order are shown again in place: the selection and the scrolling stay.
+    void show(std::vector<Session> sessions, const QLocale& locale, const Period& period, std::int64_t now);
     const std::vector<Session>& sessions() const { return sessions_; }
 
     int rowCount(const QModelIndex& parent) const override;
@@ -25,8 +28,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    QString duration(const Session& s) const;
+
     std::vector<Session> sessions_;
     QLocale locale_;
+    Period period_;
+    std::int64_t now_ = 0;
 };
 
 } // namespace orvanta

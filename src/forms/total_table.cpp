@@ -4,14 +4,21 @@
 #include "forms/share_bar.h"
 #include "model/history_export.h"
 
+#include <algorithm>
+
 namespace orvanta {
 
 void TotalTable::show(std::vector<Total> totals, std::int64_t sum, const QLocale& locale) {
-    beginResetModel();
+    const bool sameRows = std::equal(totals.begin(), totals.end(), totals_.begin(), totals_.end(),
+                                     [](const Total& a, const Total& b) { return a.title == b.title; });
+    if (!sameRows) beginResetModel();
     totals_ = std::move(totals);
     sum_ = sum;
     locale_ = locale;
-    endResetModel();
+    if (!sameRows)
+        endResetModel();
+    else if (!totals_.empty())
+        emit dataChanged(index(0, 0), index(rowCount({}) - 1, Columns - 1));
 }
 
 int TotalTable::rowCount(const QModelIndex& parent) const {

@@ -20,7 +20,8 @@ public:
     };
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Shows `totals`, each a share of `sum`, their numbers as `locale` writes them.
+    // Shows `totals`, each a share of `sum`, their numbers as `locale` writes them. The same projects in
+    // the same order are shown again in place: the selection and the scrolling stay.
     void show(std::vector<Total> totals, std::int64_t sum, const QLocale& locale);
 
     int rowCount(const QModelIndex& parent) const override;

@@ -3,6 +3,7 @@
 #include "model/title_text.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
 
@@ -17,6 +18,25 @@ std::int32_t clampedSeconds(std::int64_t seconds) {
 
 std::string quoted(const std::string& title) {
     return "\"" + titleForDisplay(title) + "\"";
+}
+
+// The forms of a refusal's moments when no others are given.
+class IsoTexts : public MomentTexts {
+public:
+    std::string dateText(const LocalDateTime& t) const override {
+        char text[24];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+        return text;
+    }
+    std::string timeText(const LocalDateTime& t) const override {
+        char text[24];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+        return text;
+    }
+};
+
+bool sameDay(const LocalDateTime& a, const LocalDateTime& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
 } // namespace
@@ -87,7 +107,8 @@ std::optional<Session> History::find(const std::string& name) {
 }
 
 std::string History::refusal(const std::string* title, std::int32_t place, std::int64_t start,
-                             std::optional<std::int64_t> end, const std::string* replacing) {
+                             std::optional<std::int64_t> end, const std::string* replacing,
+                             const MomentTexts* texts) {
     if (title && !rowOfProject(projects_, *title, place))
         return "There is no project " + quoted(*title) + " in the list.";
     if (end && *end <= start) return "The end of a session must come after its start.";
@@ -97,27 +118,62 @@ std::string History::refusal(const std::string* title, std::int32_t place, std::
         if (replacing && other.name == *replacing) continue;
         // A session open in another machine's journal may be running there, or may have been cut off
         // by a crash that machine has not started again since: it holds up no mend.
-        if (!other.end && !(session_.logging() && other.name == session_.sessionName())) continue;
+        if (!other.end && !runsHere(other.name)) continue;
         const std::int64_t otherTo = other.end ? other.end->utc : now();
         if (start < otherTo && other.start.utc < to) {
-            const auto text = [&](std::int64_t utc) {
-                const LocalDateTime t = clock_.localAt(utc);
-                char buffer[32];
-                std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
-                              t.hour, t.minute, t.second);
-                return std::string(buffer);
-            };
-            return "It would overlap the session of " + quoted(other.title) + " from " +
-                   text(other.start.utc) +
-                   (other.end ? " to " + text(other.end->utc) : std::string(", which is still running")) +
-                   ".";
+            // As the history's table writes a session: the end without its date on the day it started.
+            static const IsoTexts iso;
+            const MomentTexts& forms = texts ? *texts : iso;
+            const LocalDateTime from = clock_.localAt(other.start.utc);
+            std::string span = forms.dateText(from) + " " + forms.timeText(from);
+            if (other.end) {
+                const LocalDateTime until = clock_.localAt(other.end->utc);
+                span += " to " + (sameDay(from, until) ? std::string() : forms.dateText(until) + " ") +
+                        forms.timeText(until);
+            } else {
+                span += ", which is still running";
+            }
+            return "It would overlap the session of " + quoted(other.title) + " from " + span + ".";
         }
     }
     return {};
 }
 
+bool History::runsHere(const std::string& name) const {
+    return session_.logging() && name == session_.sessionName();
+}
+
+std::optional<std::int64_t> History::millisecondsSoFar(const std::string& name) const {
+    if (!runsHere(name)) return std::nullopt;
+    return session_.millisecondsSoFar();
+}
+
+std::int32_t History::keptPlace(const Session& session) const {
+    if (session.place >= 1) return session.place;
+    const auto alike = std::count_if(projects_.begin(), projects_.end(),
+                                     [&](const projectDef& p) { return p.title == session.title; });
+    return static_cast<std::int32_t>(
+               std::min<std::ptrdiff_t>(alike, std::numeric_limits<std::int32_t>::max() - 1)) +
+           1;
+}
+
+std::string History::removalRefusal(const Session& session) const {
+    if (runsHere(session.name)) return "A running session cannot be deleted; stop it first.";
+    return changeRefusal(session);
+}
+
+std::string History::changeRefusal(const Session& session) const {
+    if (!session.end && !runsHere(session.name)) return "That session is still running on another computer.";
+    return {};
+}
+
+std::string History::projectChangeRefusal(const Session& session) const {
+    if (runsHere(session.name)) return "The project of a running session cannot be changed; stop it first.";
+    return {};
+}
+
 std::int64_t History::after(const Session& session) const {
-    if (session_.logging() && session.name == session_.sessionName()) return session_.nextRecordTime();
+    if (runsHere(session.name)) return session_.nextRecordTime();
     return std::max(now(), session.written + 1);
 }
 
@@ -160,9 +216,10 @@ void History::commit(JournalRecord mend, const std::vector<std::optional<Booking
     tableChanged_();
 }
 
-std::string History::add(const std::string& title, std::int64_t start, std::int64_t end, std::int32_t place) {
+std::string History::add(const std::string& title, std::int64_t start, std::int64_t end, std::int32_t place,
+                         const MomentTexts* texts) {
     read();
-    if (std::string why = refusal(&title, place, start, end, nullptr); !why.empty()) return why;
+    if (std::string why = refusal(&title, place, start, end, nullptr, texts); !why.empty()) return why;
     const std::int32_t seconds = clampedSeconds(end - start);
     commit({now(), RecordKind::Add, newSessionName(), clock_.instantAt(start), clock_.instantAt(end), seconds,
             std::nullopt, title, place},
@@ -171,16 +228,16 @@ std::string History::add(const std::string& title, std::int64_t start, std::int6
 }
 
 std::string History::change(const std::string& name, const std::string& title, std::int64_t start,
-                            std::optional<std::int64_t> end, std::int32_t place) {
+                            std::optional<std::int64_t> end, std::int32_t place, const MomentTexts* texts) {
     const std::optional<Session> old = find(name);
     if (!old) return "That session is no longer in the journal.";
     const bool sameProject = title == old->title && place == old->place;
-    const bool runningHere = session_.logging() && name == session_.sessionName();
-    if (runningHere) {
+    if (runsHere(name)) {
         if (end) return "A running session has no end yet; stop it first.";
-        if (!sameProject) return "The project of a running session cannot be changed; stop it first.";
+        if (!sameProject) return projectChangeRefusal(*old);
         if (start > old->start.utc) return "A running session can only be given an earlier start.";
-        if (std::string why = refusal(nullptr, place, start, std::nullopt, &name); !why.empty()) return why;
+        if (std::string why = refusal(nullptr, place, start, std::nullopt, &name, texts); !why.empty())
+            return why;
         if (start == old->start.utc) return {};
         journal_.append({session_.nextRecordTime(), RecordKind::Change, name, clock_.instantAt(start),
                          std::nullopt, 0, session_.usedBefore(), title, place});
@@ -188,9 +245,12 @@ std::string History::change(const std::string& name, const std::string& title, s
         tableChanged_();
         return {};
     }
-    if (!old->end) return "That session is still running on another computer.";
+    if (std::string why = changeRefusal(*old); !why.empty()) return why;
     if (!end) return "A session that ended needs an end.";
-    if (std::string why = refusal(&title, place, start, end, &name); !why.empty()) return why;
+    // A session whose project left the table keeps it: only a project it moves to must be there.
+    if (std::string why = refusal(sameProject ? nullptr : &title, place, start, end, &name, texts);
+        !why.empty())
+        return why;
     // Moved in time, it counts its new span; given only another project, it keeps its seconds.
     const bool moved = start != old->start.utc || *end != old->end->utc;
     const std::int32_t seconds = moved ? clampedSeconds(*end - start) : old->seconds;
@@ -202,7 +262,7 @@ std::string History::change(const std::string& name, const std::string& title, s
                        seconds,
                        std::nullopt,
                        title,
-                       place};
+                       sameProject ? keptPlace(*old) : place};
     if (sameProject)
         commit(std::move(mend), {booking(title, place, std::int64_t{seconds} - old->seconds, 0)});
     else
@@ -214,9 +274,7 @@ std::string History::change(const std::string& name, const std::string& title, s
 std::string History::remove(const std::string& name) {
     const std::optional<Session> old = find(name);
     if (!old) return "That session is no longer in the journal.";
-    if (session_.logging() && name == session_.sessionName())
-        return "A running session cannot be deleted; stop it first.";
-    if (!old->end) return "That session is still running on another computer.";
+    if (std::string why = removalRefusal(*old); !why.empty()) return why;
     commit({after(*old), RecordKind::Delete, name, old->start, old->end, old->seconds, std::nullopt,
             old->title, std::max(old->place, 1)},
            {booking(old->title, old->place, -std::int64_t{old->seconds}, -1)});

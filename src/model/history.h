@@ -7,6 +7,7 @@
 #include "model/journal.h"
 #include "model/logging_session.h"
 #include "model/project.h"
+#include "model/time_texts.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,14 +68,27 @@ public:
     // place among the projects of that title (1: the first). A mend books its difference to the
     // projects' time used and sessions, never below zero: where the table holds less than the journal
     // says (ov.data edited by hand), what the table holds is taken away.
+    // A refusal names the moments of another session in `texts`' forms (the date left out of an end on
+    // the day it started); without them, as "2026-12-16 09:00:00".
     //   add     a session by hand on the project, from `start` to `end`;
     //   change  the session `name`: its project, start and end; the running session may only be given an
-    //           earlier start (`end` none);
+    //           earlier start (`end` none). A session whose project left the table keeps it (its times
+    //           may change); only a project it moves to must be in the table;
     //   remove  the session `name`; not the running one.
-    std::string add(const std::string& title, std::int64_t start, std::int64_t end, std::int32_t place = 1);
+    std::string add(const std::string& title, std::int64_t start, std::int64_t end, std::int32_t place = 1,
+                    const MomentTexts* texts = nullptr);
     std::string change(const std::string& name, const std::string& title, std::int64_t start,
-                       std::optional<std::int64_t> end, std::int32_t place = 1);
+                       std::optional<std::int64_t> end, std::int32_t place = 1,
+                       const MomentTexts* texts = nullptr);
     std::string remove(const std::string& name);
+    // Why remove() and change() would refuse `session` whatever the mend, or an empty text when they may
+    // go on: it runs here (no deletion), or on another computer (neither). And why the project of
+    // `session` cannot be changed: it runs here.
+    std::string removalRefusal(const Session& session) const;
+    std::string changeRefusal(const Session& session) const;
+    std::string projectChangeRefusal(const Session& session) const;
+    // The milliseconds so far of the session `name` when it is the one running here; none for any other.
+    std::optional<std::int64_t> millisecondsSoFar(const std::string& name) const;
     // The project in `row` leaves the table. When another project has its title, the journal keeps the
     // change of places first (IOError when it cannot: then the project must stay), so that every session
     // stays booked to its own project.
@@ -85,7 +99,14 @@ private:
     void read();
     std::optional<Session> find(const std::string& name);
     std::string refusal(const std::string* title, std::int32_t place, std::int64_t start,
-                        std::optional<std::int64_t> end, const std::string* replacing);
+                        std::optional<std::int64_t> end, const std::string* replacing,
+                        const MomentTexts* texts);
+    bool runsHere(const std::string& name) const;
+    // The place a record about `session` gives it when it stays with its project: its own; for a session
+    // whose project left the table while another had its title (place 0, which no record holds), the
+    // first place past the projects of that title in the table. No project has that place, and a later
+    // drop of an earlier project of the title moves it up as it moves the table's projects.
+    std::int32_t keptPlace(const Session& session) const;
     std::int64_t now() const;
     // When a record about `session` is written: now, but never before its last record.
     std::int64_t after(const Session& session) const;

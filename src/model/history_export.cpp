@@ -85,16 +85,44 @@ std::string csvField(std::string_view text) {
 
 std::string sessionsCsv(const std::vector<Session>& sessions, const Period& period, std::int64_t now) {
     std::string out;
-    putCsvRecord(out,
-                 {"Project", "Start (UTC)", "End (UTC)", "Start (local)", "End (local)", "Seconds", "Hours"});
+    putCsvRecord(out, {"Project", "Start (UTC)", "End (UTC)", "Start (local)", "End (local)", "Seconds",
+                       "Hours", "Seconds (whole session)"});
     for (const Session& s : sessions) {
         if (!sessionInPeriod(s, period, now)) continue;
         const std::int64_t seconds = secondsWithin(s, period, now);
         putCsvRecord(out, {titleAsUtf8(s.title), isoUtc(s.start.utc), s.end ? isoUtc(s.end->utc) : "",
                            localTimeText(s.start), s.end ? localTimeText(*s.end) : "",
-                           std::to_string(seconds), decimalHours(seconds)});
+                           std::to_string(seconds), decimalHours(seconds), std::to_string(s.seconds)});
     }
     return out;
+}
+
+std::string exportFileName(std::chrono::year_month_day first, std::chrono::year_month_day last) {
+    using namespace std::chrono;
+    const auto dayText = [](const year_month_day& day) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                      static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+        return std::string(text);
+    };
+    const sys_days from{first}, to{last};
+    char label[48];
+    if (from == to) return "orvanta-" + dayText(first) + ".csv";
+    if (weekday{from} == Monday && to - from == days{6}) {
+        // An ISO week belongs to the year of its Thursday, and counts from that year's first Thursday.
+        const year_month_day thursday{from + days{3}};
+        const sys_days firstThursday{thursday.year() / January / Thursday[1]};
+        const auto week = (sys_days{thursday} - firstThursday).count() / 7 + 1;
+        std::snprintf(label, sizeof label, "%04d-W%02d", static_cast<int>(thursday.year()),
+                      static_cast<int>(week));
+        return std::string("orvanta-") + label + ".csv";
+    }
+    if (first.day() == day{1} && last == year_month_day{first.year() / first.month() / std::chrono::last}) {
+        std::snprintf(label, sizeof label, "%04d-%02u", static_cast<int>(first.year()),
+                      static_cast<unsigned>(first.month()));
+        return std::string("orvanta-") + label + ".csv";
+    }
+    return "orvanta-" + dayText(first) + "--" + dayText(last) + ".csv";
 }
 
 std::string tabSeparated(const std::vector<std::vector<std::string>>& rows) {

@@ -5,6 +5,7 @@
 
 #include "model/journal.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,10 +33,17 @@ bool sessionInPeriod(const Session& session, const Period& period, std::int64_t 
 std::string csvField(std::string_view text);
 
 // The CSV file of the sessions in `period`, in the order given: a header row
-//   Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours
-// then one record per session, every line ending in CR LF. Seconds are those within the period; a
-// running session has empty end fields and its seconds so far.
+//   Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session)
+// then one record per session, every line ending in CR LF. Seconds and Hours count the part of the
+// session within the period (secondsWithin), what the totals add up; the last column, all of its seconds,
+// which differ where the session crosses the period's edge. A running session has empty end fields and
+// its seconds so far. The columns before the last are those of the first exports, in their order.
 std::string sessionsCsv(const std::vector<Session>& sessions, const Period& period, std::int64_t now);
+
+// The name the export offers for the days from `first` to `last`, both included: "orvanta-2026-W51.csv"
+// for an ISO week (Monday to Sunday, named by its ISO year), "orvanta-2026-12.csv" for a calendar month,
+// "orvanta-2026-12-09.csv" for one day and "orvanta-2026-12-01--2026-12-09.csv" for any other range.
+std::string exportFileName(std::chrono::year_month_day first, std::chrono::year_month_day last);
 
 // A table as tab-separated text: cells separated by TAB, each row ending in LF; a TAB, CR or LF in a
 // cell becomes a blank.

@@ -83,14 +83,14 @@ journal_sessions() {
 journal_seconds() { journal_sessions | awk -F'\t' -v t="$1" '$2 == t { s += $1 } END { print s + 0 }'; }
 # What `log --format csv` must print: the journal's sessions; TZ is UTC, so local is UTC too.
 expected_csv() {
-    printf 'Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours\r\n'
+    printf 'Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session)\r\n'
     awk -F'\t' 'NR > 1 { last[$3] = $0; if (!($3 in seen)) { seen[$3] = 1; order[++n] = $3 } }
         END { for (i = 1; i <= n; i++) {
             split(last[order[i]], f, "\t")
             s = substr(f[4], 1, 19); e = substr(f[5], 1, 19)
             ls = s; le = e; sub("T", " ", ls); sub("T", " ", le)
             h = int((f[6] * 100 + 1800) / 3600)
-            printf "%s,%sZ,%sZ,%s,%s,%d,%d.%02d\r\n", f[8], s, e, ls, le, f[6], int(h / 100), h % 100 } }' \
+            printf "%s,%sZ,%sZ,%s,%s,%d,%d.%02d,%d\r\n", f[8], s, e, ls, le, f[6], int(h / 100), h % 100, f[6] } }' \
         "$DATA"/journal-*.tsv
 }
 # What dbus-monitor saw, one line per kind: the StatusChanged signals as "running project", and the

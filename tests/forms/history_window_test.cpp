@@ -19,9 +19,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <tuple>
 
 namespace orvanta {
 
@@ -233,11 +236,15 @@ TEST_F(HistoryWindowTest, TablesOfTodayAndYesterday) {
     EXPECT_EQ(periodSelect(w)->currentText(), "Today");
     EXPECT_EQ(rows(*tableView(w, "sessionsView")),
               (std::vector<Row>{
-                  {"15/12/2026", "23:30", "16/12/2026 01:30", "2:00:00", "Night shift", ""},
+                  {"15/12/2026", "23:30", "16/12/2026 01:30", "2:00:00 (1:30:00 in this period)",
+                   "Night shift", ""},
                   {"16/12/2026", "07:00", "07:45", "0:40:00", "Writing", "cut off"},
                   {"16/12/2026", "08:00", "08:15", "0:15:00", "Support", "mended"},
                   {"16/12/2026", "09:00", "running", "0:10:00", "Writing", ""},
               }));
+    const QTableView& view = *tableView(w, "sessionsView");
+    EXPECT_GE(view.columnWidth(3), view.fontMetrics().horizontalAdvance("2:00:00 (1:30:00 in this period)"))
+        << "a duration and its part in the period show whole";
     // The night shift counts with the hour and a half after midnight; the cut session with what it booked.
     EXPECT_EQ(rows(*tableView(w, "totalsView")), (std::vector<Row>{
                                                      {"Night shift", "1:30", "1.50", "58.1%", ""},
@@ -252,7 +259,8 @@ TEST_F(HistoryWindowTest, TablesOfTodayAndYesterday) {
 
     periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::Yesterday));
     EXPECT_EQ(rows(*tableView(w, "sessionsView")),
-              (std::vector<Row>{{"15/12/2026", "23:30", "16/12/2026 01:30", "2:00:00", "Night shift", ""}}));
+              (std::vector<Row>{{"15/12/2026", "23:30", "16/12/2026 01:30",
+                                 "2:00:00 (0:30:00 in this period)", "Night shift", ""}}));
     EXPECT_EQ(rows(*tableView(w, "totalsView")),
               (std::vector<Row>{{"Night shift", "0:30", "0.50", "100.0%", ""}}));
     EXPECT_EQ(test::label(w, "statusLine")->text(),
@@ -366,9 +374,202 @@ TEST_F(HistoryWindowTest, CustomRangeStartsAsThePeriodShownBefore) {
     dateEdit(w, "fromEdt")->setDate(QDate(2026, 12, 16));
     EXPECT_EQ(tableView(w, "sessionsView")->model()->rowCount(), 4)
         << "the night shift reaches into the 16th";
-    dateEdit(w, "toEdt")->setDate(QDate(2026, 12, 9));
+    dateEdit(w, "toEdt")->setDate(QDate(2026, 12, 16));
+    dateEdit(w, "fromEdt")->setDate(QDate(2026, 12, 9));
     EXPECT_EQ(w.period().from, dec16 - 7 * 24 * hour - hour);
     EXPECT_EQ(w.period().to, dec16 + 23 * hour);
+}
+
+// A range whose start comes after its end is refused as it is typed, in the words of the command line,
+// and the period shown stays as it was until the range is one again.
+TEST_F(HistoryWindowTest, CustomRangeStartAfterEndIsRefusedWhereItIsTyped) {
+    keepDay();
+    HistoryWindow& w = open();
+    w.show();
+    QDateEdit* from = dateEdit(w, "fromEdt");
+    QDateEdit* to = dateEdit(w, "toEdt");
+    QLabel* note = test::label(w, "rangeNote");
+    periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::CustomRange));
+    from->setDate(QDate(2026, 12, 1));
+    const Period december{dec16 - 15 * 24 * hour - hour, dec16 + 23 * hour};
+    ASSERT_EQ(w.period().from, december.from);
+    EXPECT_FALSE(note->isVisible());
+
+    const QString why = "The start, 17/12/2026, comes after the end, 16/12/2026.";
+    from->setDate(QDate(2026, 12, 17));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), why);
+    for (QDateEdit* edit : {from, to}) {
+        EXPECT_EQ(edit->toolTip(), why);
+        EXPECT_EQ(edit->accessibleDescription(), why);
+        EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::red));
+    }
+    EXPECT_EQ(w.period().from, december.from) << "the period shown stays";
+    EXPECT_EQ(w.period().to, december.to);
+    EXPECT_EQ(tableView(w, "sessionsView")->model()->rowCount(), 5);
+    w.refresh(); // a journal read again meanwhile
+    EXPECT_EQ(w.period().from, december.from);
+    EXPECT_TRUE(note->isVisible());
+
+    to->setDate(QDate(2026, 12, 20));
+    EXPECT_FALSE(note->isVisible());
+    for (QDateEdit* edit : {from, to}) {
+        EXPECT_TRUE(edit->toolTip().isEmpty());
+        EXPECT_NE(edit->palette().color(QPalette::Text), QColor(Qt::red));
+    }
+    EXPECT_EQ(w.period().from, dec16 + 23 * hour);
+    EXPECT_EQ(tableView(w, "sessionsView")->model()->rowCount(), 0);
+
+    from->setDate(QDate(2026, 12, 21));
+    ASSERT_TRUE(note->isVisible());
+    periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::Today));
+    EXPECT_FALSE(note->isVisible()) << "another period is no range";
+}
+
+// The running session's duration and the total follow its seconds while the window is in view, as the
+// main window's clock does, without the table being built anew; hidden or minimised, nothing ticks.
+TEST_F(HistoryWindowTest, RunningSessionTicksWhileInView) {
+    keepDay();
+    HistoryWindow& w = open();
+    QTimer* tick = w.findChild<QTimer*>("runningTick");
+    ASSERT_TRUE(tick);
+    QTableView* sessions = tableView(w, "sessionsView");
+    const auto duration = [&] { return rows(*sessions)[3][3]; };
+    const auto total = [&] { return test::label(w, "statusLine")->text(); };
+    const auto elapse = [&](std::int64_t ms) {
+        clock.advance(ms);
+        if (tick->isActive()) QMetaObject::invokeMethod(tick, "timeout");
+    };
+    EXPECT_FALSE(tick->isActive()) << "not shown yet";
+
+    w.show();
+    ASSERT_TRUE(tick->isActive());
+    EXPECT_LE(tick->remainingTime(), 1000);
+    sessions->selectRow(1);
+    const QSignalSpy resets(sessions->model(), &QAbstractItemModel::modelReset);
+    elapse(65'000);
+    EXPECT_EQ(duration(), "0:11:05");
+    EXPECT_EQ(total(), "Total: 2:36 (2.60 hours)");
+    EXPECT_EQ(rows(*tableView(w, "totalsView"))[1], (Row{"Writing", "0:51", "0.85", "32.7%", ""}));
+    EXPECT_TRUE(tick->isActive()) << "and on to the next second";
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_TRUE(sessions->selectionModel()->isRowSelected(1)) << "the selection stays";
+
+    w.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(tick->isActive()) << "minimised";
+    elapse(60'000);
+    EXPECT_EQ(duration(), "0:11:05");
+    w.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(duration(), "0:12:05") << "up to date when it is back";
+    EXPECT_TRUE(tick->isActive());
+
+    w.hide();
+    EXPECT_FALSE(tick->isActive()) << "hidden";
+    elapse(60'000);
+    w.show();
+    EXPECT_EQ(duration(), "0:13:05");
+    EXPECT_TRUE(tick->isActive());
+
+    periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::Yesterday));
+    EXPECT_FALSE(tick->isActive()) << "the running session is not in the period shown";
+    periodSelect(w)->setCurrentIndex(static_cast<int>(PeriodChoice::Today));
+    EXPECT_TRUE(tick->isActive());
+    session.stop();
+    w.refresh(); // as the main window does when it keeps the end
+    EXPECT_FALSE(tick->isActive()) << "nothing runs";
+}
+
+TEST_F(HistoryWindowTest, ExportOffersANameAfterThePeriod) {
+    keepDay();
+    HistoryWindow& w = open();
+    QString offered;
+    w.askExportFile = [&](QWidget*, const QString& suggested) {
+        offered = suggested;
+        return QString();
+    };
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom),
+        american(QLocale::English, QLocale::UnitedStates);
+    using P = PeriodChoice;
+    const struct {
+        P choice;
+        const QLocale& locale;
+        const char* name;
+    } cases[] = {
+        {P::Today, british, "orvanta-2026-12-16.csv"},
+        {P::Yesterday, british, "orvanta-2026-12-15.csv"},
+        {P::ThisWeek, british, "orvanta-2026-W51.csv"},
+        {P::LastWeek, british, "orvanta-2026-W50.csv"},
+        {P::ThisWeek, american, "orvanta-2026-12-13--2026-12-19.csv"}, // from Sunday: no ISO week
+        {P::ThisMonth, british, "orvanta-2026-12.csv"},
+        {P::LastMonth, british, "orvanta-2026-11.csv"},
+    };
+    for (const auto& c : cases) {
+        w.setLocale(c.locale);
+        periodSelect(w)->setCurrentIndex(static_cast<int>(c.choice));
+        pushButton(w, "ExportBtn")->click();
+        EXPECT_EQ(offered, QDir::homePath() + "/" + c.name) << c.name;
+    }
+    w.setLocale(british);
+    periodSelect(w)->setCurrentIndex(static_cast<int>(P::CustomRange));
+    dateEdit(w, "toEdt")->setDate(QDate(2026, 12, 9));
+    dateEdit(w, "fromEdt")->setDate(QDate(2026, 12, 1));
+    pushButton(w, "ExportBtn")->click();
+    EXPECT_EQ(offered, QDir::homePath() + "/orvanta-2026-12-01--2026-12-09.csv");
+}
+
+TEST_F(HistoryWindowTest, SessionOfAProjectThatLeftTheListCanBeCorrected) {
+    keepDay();
+    projects.erase(projects.begin() + 1); // Support
+    HistoryWindow& w = open();
+    tableView(w, "sessionsView")->selectRow(2);
+    withDialog(pushButton(w, "ChangeBtn"), [&](SessionDialog& d) {
+        EXPECT_EQ(d.projectSelect->currentText(), "Support");
+        d.endEdt->setDateTime(local(16, 8, 20));
+        d.OKBtn->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().toStdString();
+    const JournalRecord& changed = lastOf("00000000000000a3");
+    EXPECT_EQ(changed.kind, RecordKind::Change);
+    EXPECT_EQ(changed.title, "Support");
+    EXPECT_EQ(changed.end->utc, dec16 + 7 * hour + 20 * 60);
+    EXPECT_EQ(rows(*tableView(w, "sessionsView"))[2],
+              (Row{"16/12/2026", "08:00", "08:20", "0:20:00", "Support", "mended"}));
+}
+
+// The dialog is wide enough for its title, and a refusal writes moments as the dialog's fields do.
+TEST_F(HistoryWindowTest, SessionDialogShowsItsTitleWholeAndTheLocalesForms) {
+    keepDay();
+    HistoryWindow& w = open();
+    QTableView* sessions = tableView(w, "sessionsView");
+    const auto roomForTitle = [](const QWidget& d) {
+        QFont bold = d.font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        // The title, and the icon and three buttons of a title bar, each a square of two lines.
+        return metrics.horizontalAdvance(d.windowTitle()) + 4 * 2 * metrics.height();
+    };
+    withDialog(pushButton(w, "AddBtn"), [&](SessionDialog& d) {
+        EXPECT_GE(d.width(), roomForTitle(d)) << d.windowTitle().toStdString();
+        d.CancelBtn->click();
+    });
+    sessions->selectRow(2); // Support, 08:00 to 08:15
+    withDialog(pushButton(w, "ChangeBtn"), [&](SessionDialog& d) {
+        EXPECT_GE(d.width(), roomForTitle(d)) << d.windowTitle().toStdString();
+        EXPECT_EQ(d.startEdt->text(), "16/12/2026 08:00:00");
+        d.startEdt->setDateTime(local(16, 7, 30));
+        d.OKBtn->click();
+        d.endEdt->setDateTime(local(16, 8, 30));
+        d.startEdt->setDateTime(local(15, 23, 0));
+        d.OKBtn->click();
+        d.CancelBtn->click();
+    });
+    EXPECT_EQ(boxes.messages,
+              (std::vector<QString>{
+                  "It would overlap the session of \"Writing\" from 16/12/2026 07:00:00 to 07:45:00.",
+                  "It would overlap the session of \"Night shift\" from 15/12/2026 23:30:00 to 16/12/2026 "
+                  "01:30:00.",
+              }));
 }
 
 TEST_F(HistoryWindowTest, AddRefusedThenCorrected) {
@@ -464,12 +665,80 @@ TEST_F(HistoryWindowTest, DeleteAsksFirst) {
     EXPECT_EQ(lastOf("00000000000000a2").kind, RecordKind::Delete);
     EXPECT_EQ(tableView(w, "sessionsView")->model()->rowCount(), 3);
     EXPECT_FALSE(pushButton(w, "DeleteBtn")->isEnabled());
+}
 
-    const std::size_t afterDelete = journal.own.size();
-    tableView(w, "sessionsView")->selectRow(2); // the running session
+// What cannot be done to a session is greyed, and says why: the running session cannot be deleted, one
+// running on another computer can be neither changed nor deleted. The table's keys say why in a box,
+// without asking first.
+TEST_F(HistoryWindowTest, WhatCannotBeDoneIsGreyedWithItsReason) {
+    keepDay();
+    journal.others.push_back({dec16 + 5 * hour,
+                              RecordKind::Start,
+                              "00000000000000b9",
+                              {dec16 + 5 * hour, 0},
+                              std::nullopt,
+                              0,
+                              0,
+                              "Laptop"});
+    HistoryWindow& w = open();
+    QTableView* sessions = tableView(w, "sessionsView");
+    ASSERT_EQ(rows(*sessions)[4][4], "Writing");
+    ASSERT_EQ(rows(*sessions)[1][4], "Laptop");
+    const auto menuItem = [&](const QString& text) {
+        const QList<QAction*> items = sessions->actions();
+        const auto found =
+            std::find_if(items.begin(), items.end(), [&](QAction* a) { return a->text() == text; });
+        return found == items.end() ? nullptr : *found;
+    };
+    const QString running = "A running session cannot be deleted; stop it first.";
+    const QString elsewhere = "That session is still running on another computer.";
+    const struct {
+        const char* name;
+        int row;
+        QString change, remove; // why not; empty: offered
+    } cases[] = {
+        {"ended", 2, "", ""},
+        {"running here", 4, "", running},
+        {"running on another computer", 1, elsewhere, elsewhere},
+    };
+    for (const auto& c : cases) {
+        sessions->selectRow(c.row);
+        for (const auto& [button, item, why] :
+             {std::tuple{"ChangeBtn", "Change…", c.change}, std::tuple{"DeleteBtn", "Delete", c.remove}}) {
+            EXPECT_EQ(pushButton(w, button)->isEnabled(), why.isEmpty()) << c.name << " " << button;
+            EXPECT_EQ(pushButton(w, button)->toolTip(), why) << c.name << " " << button;
+            EXPECT_EQ(pushButton(w, button)->accessibleDescription(), why) << c.name << " " << button;
+            ASSERT_TRUE(menuItem(item)) << item;
+            EXPECT_EQ(menuItem(item)->isEnabled(), why.isEmpty()) << c.name << " " << item;
+        }
+    }
+
+    const std::size_t records = journal.own.size();
+    sessions->selectRow(4);
     pushButton(w, "DeleteBtn")->click();
-    EXPECT_EQ(boxes.messages, std::vector<QString>{"A running session cannot be deleted; stop it first."});
-    EXPECT_EQ(journal.own.size(), afterDelete);
+    QTest::keyClick(sessions, Qt::Key_Delete);
+    sessions->selectRow(1);
+    QTest::keyClick(sessions, Qt::Key_Return);
+    QTest::keyClick(sessions, Qt::Key_Delete);
+    EXPECT_TRUE(boxes.confirmations.empty()) << "nothing asks what is then refused";
+    EXPECT_EQ(boxes.messages, (std::vector<QString>{running, elsewhere, elsewhere}));
+    EXPECT_EQ(journal.own.size(), records);
+
+    // The running session's dialog greys its project and its end, and says why.
+    sessions->selectRow(4);
+    withDialog(pushButton(w, "ChangeBtn"), [&](SessionDialog& d) {
+        EXPECT_FALSE(d.projectSelect->isEnabled());
+        EXPECT_EQ(d.projectSelect->toolTip(),
+                  "The project of a running session cannot be changed; stop it first.");
+        EXPECT_EQ(d.endEdt->toolTip(), "A running session has no end yet; stop it first.");
+        d.CancelBtn->click();
+    });
+    sessions->selectRow(2);
+    withDialog(pushButton(w, "ChangeBtn"), [&](SessionDialog& d) {
+        EXPECT_TRUE(d.projectSelect->isEnabled());
+        EXPECT_TRUE(d.projectSelect->toolTip().isEmpty());
+        d.CancelBtn->click();
+    });
 }
 
 TEST_F(HistoryWindowTest, KeysOnTheSessionsTable) {
@@ -544,17 +813,17 @@ TEST_F(HistoryWindowTest, ExportWritesThePeriodShown) {
         return path;
     };
     pushButton(w, "ExportBtn")->click();
-    EXPECT_EQ(offered, QDir::homePath() + "/orvanta-history-2026-12-16.csv");
+    EXPECT_EQ(offered, QDir::homePath() + "/orvanta-2026-12-16.csv");
     EXPECT_EQ(
         test::readFile(dir / "day.csv"),
-        "Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours\r\n"
+        "Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session)\r\n"
         "Night shift,2026-12-15T22:30:00Z,2026-12-16T00:30:00Z,2026-12-15 23:30:00,2026-12-16 01:30:00,"
-        "5400,1.50\r\n"
+        "5400,1.50,7200\r\n"
         "Writing,2026-12-16T06:00:00Z,2026-12-16T06:45:00Z,2026-12-16 07:00:00,2026-12-16 07:45:00,2400,"
-        "0.67\r\n"
+        "0.67,2400\r\n"
         "Support,2026-12-16T07:00:00Z,2026-12-16T07:15:00Z,2026-12-16 08:00:00,2026-12-16 08:15:00,900,"
-        "0.25\r\n"
-        "Writing,2026-12-16T08:00:00Z,,2026-12-16 09:00:00,,600,0.17\r\n");
+        "0.25,900\r\n"
+        "Writing,2026-12-16T08:00:00Z,,2026-12-16 09:00:00,,600,0.17,600\r\n");
     EXPECT_TRUE(boxes.shown.empty());
 
     path.clear(); // cancelled
@@ -610,11 +879,12 @@ TEST_F(HistoryWindowTest, CopyTakesTheTableShown) {
     keepDay();
     HistoryWindow& w = open();
     QClipboard& clipboard = *QGuiApplication::clipboard();
-    const QString sessions = "Date\tStart\tEnd\tDuration\tProject\tNote\n"
-                             "15/12/2026\t23:30\t16/12/2026 01:30\t2:00:00\tNight shift\t\n"
-                             "16/12/2026\t07:00\t07:45\t0:40:00\tWriting\tcut off\n"
-                             "16/12/2026\t08:00\t08:15\t0:15:00\tSupport\tmended\n"
-                             "16/12/2026\t09:00\trunning\t0:10:00\tWriting\t\n";
+    const QString sessions =
+        "Date\tStart\tEnd\tDuration\tProject\tNote\n"
+        "15/12/2026\t23:30\t16/12/2026 01:30\t2:00:00 (1:30:00 in this period)\tNight shift\t\n"
+        "16/12/2026\t07:00\t07:45\t0:40:00\tWriting\tcut off\n"
+        "16/12/2026\t08:00\t08:15\t0:15:00\tSupport\tmended\n"
+        "16/12/2026\t09:00\trunning\t0:10:00\tWriting\t\n";
     const QString totals = "Project\tHours\tDecimal hours\tShare\n"
                            "Night shift\t1:30\t1.50\t58.1%\n"
                            "Writing\t0:50\t0.83\t32.3%\n"

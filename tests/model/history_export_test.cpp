@@ -161,7 +161,40 @@ TEST(HistoryExport, CsvOfAPeriod) {
 
 TEST(HistoryExport, CsvWithoutSessionsIsItsHeader) {
     EXPECT_EQ(sessionsCsv({}, dec16Utc, dec16),
-              "Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours\r\n");
+              "Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,"
+              "Hours,Seconds (whole session)\r\n");
+}
+
+TEST(HistoryExport, FileNamedAfterItsDays) {
+    using namespace std::chrono;
+    const struct {
+        year_month_day first, last;
+        const char* name;
+    } cases[] = {
+        {2026y / December / 9, 2026y / December / 9, "orvanta-2026-12-09.csv"},
+        // ISO weeks, Monday to Sunday, of the year their Thursday is in.
+        {2026y / December / 14, 2026y / December / 20, "orvanta-2026-W51.csv"},
+        {2026y / December / 28, 2027y / January / 3, "orvanta-2026-W53.csv"},
+        {2024y / December / 30, 2025y / January / 5, "orvanta-2025-W01.csv"},
+        {2021y / January / 4, 2021y / January / 10, "orvanta-2021-W01.csv"},
+        {2020y / December / 28, 2021y / January / 3, "orvanta-2020-W53.csv"},
+        {2026y / March / 2, 2026y / March / 8, "orvanta-2026-W10.csv"},
+        // A week from Sunday (as American weeks run) is no ISO week.
+        {2026y / December / 13, 2026y / December / 19, "orvanta-2026-12-13--2026-12-19.csv"},
+        {2026y / December / 15, 2026y / December / 20, "orvanta-2026-12-15--2026-12-20.csv"},
+        // Whole months, February of a leap year too.
+        {2026y / December / 1, 2026y / December / 31, "orvanta-2026-12.csv"},
+        {2024y / February / 1, 2024y / February / 29, "orvanta-2024-02.csv"},
+        {2026y / February / 1, 2026y / February / 28, "orvanta-2026-02.csv"},
+        {2026y / December / 1, 2026y / December / 30, "orvanta-2026-12-01--2026-12-30.csv"},
+        {2026y / November / 1, 2026y / December / 31, "orvanta-2026-11-01--2026-12-31.csv"},
+        {2026y / December / 1, 2026y / December / 9, "orvanta-2026-12-01--2026-12-09.csv"},
+        {2025y / December / 31, 2026y / January / 1, "orvanta-2025-12-31--2026-01-01.csv"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exportFileName(c.first, c.last), c.name)
+            << static_cast<int>(c.first.year()) << "-" << static_cast<unsigned>(c.first.month()) << "-"
+            << static_cast<unsigned>(c.first.day());
 }
 
 TEST(HistoryExport, TabSeparatedTable) {

@@ -103,9 +103,9 @@ TEST_F(HistoryTest, RefusedMendsSayWhyAndChangeNothing) {
         {"A", dec16 - 300, dec16 + 1, "A session cannot lie in the future."},
         {"A", dec16 + 60, dec16 + 120, "A session cannot lie in the future."},
         {"B", dec16 - 3601, dec16 - 1800,
-         "It would overlap the session of \"A\" from 2026-12-16 07:00:00 to 2026-12-16 08:00:00."},
+         "It would overlap the session of \"A\" from 2026-12-16 07:00:00 to 08:00:00."},
         {"B", dec16 - 9000, dec16 - 7199,
-         "It would overlap the session of \"A\" from 2026-12-16 07:00:00 to 2026-12-16 08:00:00."},
+         "It would overlap the session of \"A\" from 2026-12-16 07:00:00 to 08:00:00."},
     };
     for (const auto& c : cases) EXPECT_EQ(history.add(c.title, c.start, c.end), c.why) << c.title;
     // Touching ends do not overlap.
@@ -166,14 +166,26 @@ TEST_F(HistoryTest, RunningSessionMayOnlyStartEarlier) {
     EXPECT_EQ(history.change(name, "B", dec16 - 600, std::nullopt),
               "The project of a running session cannot be changed; stop it first.");
     EXPECT_EQ(history.remove(name), "A running session cannot be deleted; stop it first.");
+    // What the history window asks before it offers a mend: the same reasons, without trying.
+    const Session running = history.sessions().back();
+    EXPECT_EQ(history.removalRefusal(running), "A running session cannot be deleted; stop it first.");
+    EXPECT_EQ(history.changeRefusal(running), "");
+    EXPECT_EQ(history.projectChangeRefusal(running),
+              "The project of a running session cannot be changed; stop it first.");
+    EXPECT_EQ(history.millisecondsSoFar(name), 60'000);
+    const Session ended = history.sessions().front();
+    EXPECT_EQ(history.removalRefusal(ended), "");
+    EXPECT_EQ(history.changeRefusal(ended), "");
+    EXPECT_EQ(history.projectChangeRefusal(ended), "");
+    EXPECT_EQ(history.millisecondsSoFar(ended.name), std::nullopt);
     EXPECT_EQ(history.change(name, "A", dec16 - 3601, std::nullopt),
-              "It would overlap the session of \"B\" from 2026-12-16 07:00:00 to 2026-12-16 08:00:00.");
+              "It would overlap the session of \"B\" from 2026-12-16 07:00:00 to 08:00:00.");
     EXPECT_EQ(history.add("B", dec16 - 60, dec16 - 30), "");
     EXPECT_EQ(history.add("B", dec16 + 10, dec16 + 20),
               "It would overlap the session of \"A\" from 2026-12-16 09:00:00, which is still running.");
 
     EXPECT_EQ(history.change(name, "A", dec16 - 1200, std::nullopt),
-              "It would overlap the session of \"B\" from 2026-12-16 08:59:00 to 2026-12-16 08:59:30.");
+              "It would overlap the session of \"B\" from 2026-12-16 08:59:00 to 08:59:30.");
     EXPECT_EQ(history.change(name, "A", dec16 - 30, std::nullopt), "");
     EXPECT_EQ(session.secondsSoFar(), 90);
     EXPECT_EQ(last().kind, RecordKind::Change);
@@ -188,6 +200,77 @@ TEST_F(HistoryTest, RunningSessionMayOnlyStartEarlier) {
     EXPECT_EQ(last().seconds, 90);
 }
 
+// A refusal names the other session's moments in the forms it is given, the end without the date of a
+// day it shares with the start.
+TEST_F(HistoryTest, OverlapNamesTheOtherSessionInTheFormsGiven) {
+    // Day before month, as British forms write a date.
+    class DayFirst : public MomentTexts {
+    public:
+        std::string dateText(const LocalDateTime& m) const override {
+            return std::to_string(m.day) + "/" + std::to_string(m.month) + "/" + std::to_string(m.year);
+        }
+        std::string timeText(const LocalDateTime& m) const override {
+            return std::to_string(m.hour) + "h" + std::to_string(m.minute) + "m" + std::to_string(m.second);
+        }
+    } dayFirst;
+    ASSERT_EQ(history.add("A", dec16 - 12 * 3600, dec16 - 8 * 3600), ""); // 21:00 to 01:00
+    ASSERT_EQ(history.add("A", dec16 - 3600, dec16 - 1800), "");
+    session.start(1);
+    clock.advance(60'000);
+    const struct {
+        const char* name;
+        std::int64_t start, end;
+        const MomentTexts* texts;
+        const char* why;
+    } cases[] = {
+        {"within a day", dec16 - 2000, dec16 - 1900, nullptr,
+         "It would overlap the session of \"A\" from 2026-12-16 08:00:00 to 08:30:00."},
+        {"within a day, other forms", dec16 - 2000, dec16 - 1900, &dayFirst,
+         "It would overlap the session of \"A\" from 16/12/2026 8h0m0 to 8h30m0."},
+        {"across midnight", dec16 - 9 * 3600, dec16 - 8 * 3600, nullptr,
+         "It would overlap the session of \"A\" from 2026-12-15 21:00:00 to 2026-12-16 01:00:00."},
+        {"across midnight, other forms", dec16 - 9 * 3600, dec16 - 8 * 3600, &dayFirst,
+         "It would overlap the session of \"A\" from 15/12/2026 21h0m0 to 16/12/2026 1h0m0."},
+        {"running", dec16 + 10, dec16 + 20, &dayFirst,
+         "It would overlap the session of \"B\" from 16/12/2026 9h0m0, which is still running."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(history.add("B", c.start, c.end, 1, c.texts), c.why) << c.name;
+    const std::string first = history.sessions().front().name;
+    EXPECT_EQ(history.change(first, "A", dec16 - 12 * 3600, dec16 - 1900, 1, &dayFirst),
+              "It would overlap the session of \"A\" from 16/12/2026 8h0m0 to 8h30m0.");
+}
+
+// A session whose project left the list keeps it: its times may be corrected, booked to no project, in
+// one record that a fresh reading of the journal gives back alike.
+TEST_F(HistoryTest, SessionOfAProjectThatLeftTheListCanBeCorrected) {
+    ASSERT_EQ(history.add("B", dec16 - 7200, dec16 - 3600), "");
+    const std::string name = last().session;
+    projects.erase(projects.begin() + 1); // B leaves the list
+    run->desk.save();
+    const Projects table = projects;
+    const std::size_t records = journal.own.size();
+
+    EXPECT_EQ(history.change(name, "B", dec16 - 7000, dec16 - 3000), "");
+    EXPECT_EQ(journal.own.size(), records + 1);
+    EXPECT_EQ(last().kind, RecordKind::Change);
+    EXPECT_EQ(last().title, "B");
+    EXPECT_EQ(last().place, 1);
+    EXPECT_EQ(last().seconds, 4000);
+    EXPECT_EQ(projects, table) << "booked to no project";
+    crashAndRestart();
+    const std::vector<Session> sessions = run->history.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].start.utc, dec16 - 7000);
+    EXPECT_EQ(sessions[0].end->utc, dec16 - 3000);
+    EXPECT_EQ(sessions[0].title, "B");
+
+    // Moving it needs a project that is in the list.
+    EXPECT_EQ(run->history.change(name, "C", dec16 - 7000, dec16 - 3000),
+              "There is no project \"C\" in the list.");
+    EXPECT_EQ(run->history.change(name, "A", dec16 - 7000, dec16 - 3000), "");
+    EXPECT_EQ(run->projects[0], (projectDef{"A", 0, 5400 + 4000, 4}));
+}
+
 TEST_F(HistoryTest, SessionsRunningOnAnotherMachineAreLeftAlone) {
     journal.others.push_back(
         {dec16 - 600, RecordKind::Start, "00000000000000ee", {dec16 - 600, 0}, std::nullopt, 0, 0, "B"});
@@ -195,6 +278,11 @@ TEST_F(HistoryTest, SessionsRunningOnAnotherMachineAreLeftAlone) {
     EXPECT_EQ(history.change("00000000000000ee", "B", dec16 - 700, dec16 - 600),
               "That session is still running on another computer.");
     EXPECT_EQ(history.add("A", dec16 - 300, dec16 - 200), "") << "its span holds up no mend";
+    const Session there = history.sessions().front();
+    ASSERT_EQ(there.name, "00000000000000ee");
+    EXPECT_EQ(history.removalRefusal(there), "That session is still running on another computer.");
+    EXPECT_EQ(history.changeRefusal(there), "That session is still running on another computer.");
+    EXPECT_EQ(history.millisecondsSoFar(there.name), std::nullopt);
     const std::size_t records = journal.own.size();
     crashAndRestart();
     EXPECT_EQ(journal.own.size(), records) << "only this machine's sessions are closed at a start";
@@ -353,6 +441,33 @@ TEST_F(SharedTitleTest, ASessionOfAProjectThatLeftIsBookedToNoOther) {
     const std::size_t records = journal.own.size();
     dropRow(0);
     EXPECT_EQ(journal.own.size(), records);
+}
+
+// A session whose own project left while another had its title has no place a record can hold: a
+// correction of its times gives it the first place past that title's projects, so that it stays booked
+// to none, also for a program that reads the journal afresh and for one that reads the line as before.
+TEST_F(SharedTitleTest, ASessionOfAProjectThatLeftCanBeCorrected) {
+    run->session.start(2);
+    clock.advance(90'000);
+    run->session.stop();
+    const std::string name = journal.own.back().session;
+    dropRow(2);
+    ASSERT_EQ(run->history.sessions()[0].place, 0);
+    const Projects table = run->projects;
+
+    EXPECT_EQ(run->history.change(name, "Report", dec16, dec16 + 60, 0), "");
+    const JournalRecord change = journal.own.back();
+    EXPECT_EQ(change.kind, RecordKind::Change);
+    EXPECT_EQ(change.place, 2) << "one Report is left";
+    EXPECT_EQ(parseRecord(std::string_view(formatRecord(change)).substr(0, formatRecord(change).size() - 1)),
+              change)
+        << "a line like any other";
+    EXPECT_EQ(run->projects, table);
+    crashAndRestart();
+    EXPECT_EQ(run->history.sessions()[0].place, 2);
+    EXPECT_EQ(run->history.sessions()[0].seconds, 60);
+    EXPECT_EQ(run->history.remove(name), "");
+    EXPECT_EQ(run->projects, table) << "the first Report is not its project";
 }
 
 // A mend books the journal's figure, but never takes a project's time used (or sessions) below zero:
