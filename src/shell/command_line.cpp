@@ -279,6 +279,9 @@ QString helpText(Verb verb) {
                            .arg(QLatin1String(info->name),
                                 synopsis.isEmpty() ? QString() : QStringLiteral(" ") + synopsis,
                                 QLatin1String(info->summary));
+        if (info->parameters[0] == Parameter::Title)
+            text += QStringLiteral("\nA TITLE that begins with '-' goes after '--': orvanta %1 -- -draft\n")
+                        .arg(QLatin1String(info->name));
         if (info->options & (Option::From | Option::To))
             text += QStringLiteral("\nDATE is YYYY-MM-DD, \"today\" or \"yesterday\".\n");
         if (info->options & Option::Launch)

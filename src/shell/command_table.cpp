@@ -52,7 +52,7 @@ constexpr std::array table{
         .brief = "Adds a project.",
         .summary =
             "Adds a project at the end of the list and selects it. ESTIMATE is hh:mm or minutes, as in\n"
-            "the new-project dialog.",
+            "the new-project dialog; a negative one, as there, is no estimate.",
         .options = Option::Launch,
         .minArguments = 1,
         .maxArguments = 2,

@@ -304,6 +304,7 @@ TEST(CommandLine, HelpNamesEveryCommandAndEachCommandsOptions) {
         helpText(Verb::Status).startsWith("Usage: orvanta status [--format text|json|waybar] [--follow]\n"));
     EXPECT_TRUE(helpText(Verb::Log).contains("DATE is YYYY-MM-DD"));
     EXPECT_TRUE(helpText(Verb::Start).contains("--launch"));
+    EXPECT_TRUE(helpText(Verb::Add).contains("orvanta add -- -draft"));
     EXPECT_FALSE(helpText(Verb::Quit).contains("--launch"));
 }
 
