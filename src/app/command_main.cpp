@@ -39,27 +39,32 @@ void print(const std::string& text) {
     std::fflush(stdout);
 }
 
-int fail(const std::string& message, int code) {
-    std::fprintf(stderr, "orvanta: %s\n", message.c_str());
+// What is wrong, on standard error in the form of every message of the command line:
+// "orvanta start: there is no project titled 'Nope'".
+int fail(const CommandLine& line, const std::string& message, int code) {
+    std::fprintf(stderr, "orvanta %s: %s\n", verbName(line.verb).toUtf8().constData(), message.c_str());
     return code;
 }
 
 // The exit code of a read command that printed what it could read: 1 when a journal file could not be
 // read, each such file named on standard error.
-int afterReading(const std::vector<std::string>& unreadable) {
-    for (const std::string& file : unreadable) fail(file, 1);
+int afterReading(const CommandLine& line, const std::vector<std::string>& unreadable) {
+    for (const std::string& file : unreadable) fail(line, file, 1);
     return unreadable.empty() ? 0 : 1;
 }
 
-std::string statusLine(const ProgramStatus& status, const QString& format) {
+std::string statusLine(const ProgramStatus& status, const QString& format, CopyState copy) {
     if (format == QLatin1String("json")) return statusJson(status);
-    if (format == QLatin1String("waybar")) return statusWaybar(status);
+    if (format == QLatin1String("waybar")) return statusWaybar(status, copy);
     return statusText(status);
 }
 
 std::string printed(const CommandLine& line, const ProjectListing& list) {
-    return line.format == QLatin1String("json") ? projectsJson(list.projects, list.runningRow)
-                                                : projectsText(list.projects, list.runningRow);
+    if (line.format == QLatin1String("json")) return projectsJson(list.projects, list.runningRow);
+    // As the report and the log say that they found nothing, in a sentence; not on the output, which a
+    // script reads as the list.
+    if (list.projects.empty()) std::fputs("No projects.\n", stderr);
+    return projectsText(list.projects, list.runningRow);
 }
 
 // A report or a log; the journal files it could not read go to `unreadable`.
@@ -79,19 +84,23 @@ std::string printed(const CommandLine& line, const LogResult& log, std::vector<s
     return logText(log.sessions, log.period, log.now);
 }
 
-// What a command prints of its result; the journal files that could not be read go to `unreadable`.
-std::string printed(const CommandLine& line, const CommandResult& result,
+// What a command prints of its result (`copy`: whether a copy of Orvanta gave it); the journal files that
+// could not be read go to `unreadable`.
+std::string printed(const CommandLine& line, const CommandResult& result, CopyState copy,
                     std::vector<std::string>& unreadable) {
     struct Printed {
         const CommandLine& line;
+        CopyState copy;
         std::vector<std::string>& unreadable;
         std::string operator()(std::monostate) const { return ""; }
-        std::string operator()(const ProgramStatus& status) const { return statusLine(status, line.format); }
+        std::string operator()(const ProgramStatus& status) const {
+            return statusLine(status, line.format, copy);
+        }
         std::string operator()(const ProjectListing& list) const { return printed(line, list); }
         std::string operator()(const ReportResult& report) const { return printed(line, report, unreadable); }
         std::string operator()(const LogResult& log) const { return printed(line, log, unreadable); }
     };
-    return std::visit(Printed{line, unreadable}, result);
+    return std::visit(Printed{line, copy, unreadable}, result);
 }
 
 // The program started by --launch, watched until the command is carried out: when it ends meanwhile, the
@@ -250,24 +259,35 @@ QVariant callWhenReady(RunningCopy& copy, const CommandInfo& command, const Comm
 }
 
 int follow(const CommandLine& line, const std::string& folder, int pid, int argc, char* argv[]) {
-    const auto printLine = [&](const ProgramStatus& status) { print(statusLine(status, line.format)); };
+    // A line the same as the last one is no change: the end of a copy after its last stop, or the first
+    // status of a copy started again, says nothing new in a form that does not tell them apart.
+    std::string last;
+    const auto printOnce = [&](const std::string& text) {
+        if (text == last) return;
+        last = text;
+        print(text);
+    };
+    const auto printLine = [&](const ProgramStatus& status) {
+        printOnce(statusLine(status, line.format, CopyState::Running));
+    };
+    const auto printGone = [&] { printOnce(statusLine(ProgramStatus{}, line.format, CopyState::Stopped)); };
     if (sessionBusExpected()) {
         QCoreApplication app(argc, argv);
         const BusConnection connection;
         const int owner = busOwnerPid();
         // The bus is followed across ends and starts of the program, unless the name is another copy's.
         if (pid == 0 || owner == pid) {
-            busCopy()->follow(printLine);
+            busCopy()->follow(printLine, printGone);
             return 0;
         }
-        socketCopy(folder)->follow(printLine);
+        socketCopy(folder)->follow(printLine, printGone);
         return 0;
     }
     if (pid == 0) {
-        printLine(ProgramStatus{});
+        printGone();
         return 0;
     }
-    socketCopy(folder)->follow(printLine);
+    socketCopy(folder)->follow(printLine, printGone);
     return 0;
 }
 
@@ -284,7 +304,7 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
     }
     const CommandInfo& command = *commandInfo(line.verb);
     const std::string home = getSpecialFolder();
-    if (home.empty()) return fail("no data folder can be found (HOME is not set)", 1);
+    if (home.empty()) return fail(line, "no data folder can be found (HOME is not set)", 1);
     const std::string folder = dataFolderPath(home);
     try {
         int pid = runningCopyPid(folder);
@@ -295,8 +315,9 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
             SystemClock clock;
             FilesAtRest files(folder, clock);
             std::vector<std::string> unreadable;
-            print(printed(line, performAtRest(files, command, callArguments(line)), unreadable));
-            return afterReading(unreadable);
+            print(printed(line, performAtRest(files, command, callArguments(line)), CopyState::Stopped,
+                          unreadable));
+            return afterReading(line, unreadable);
         }
         QCoreApplication app(argc, argv);
         const BusConnection connection;
@@ -308,13 +329,13 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
         if (takesActivationToken(line.verb, line.launch)) copy->setActivationToken(callerActivationToken());
         std::vector<std::string> unreadable;
         const QVariant answer = callWhenReady(*copy, command, line, launched ? &*launched : nullptr);
-        print(printed(line, resultOf(command.answer, answer), unreadable));
-        return afterReading(unreadable);
+        print(printed(line, resultOf(command.answer, answer), CopyState::Running, unreadable));
+        return afterReading(line, unreadable);
     } catch (const CommandError& e) {
         const int code = e.failure() == CommandFailure::NotReady ? 1 : static_cast<int>(e.failure());
-        return fail(e.what(), code);
+        return fail(line, e.what(), code);
     } catch (const std::exception& e) {
-        return fail(e.what(), 1);
+        return fail(line, e.what(), 1);
     }
 }
 

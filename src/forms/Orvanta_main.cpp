@@ -639,12 +639,52 @@ void TMainOVForm::followIdle() {
 }
 
 namespace {
-// The hour and minute of a moment in the locale's short form, without the seconds some locales show.
-QString shortTime(const Clock& clock, std::int64_t utc) {
+// The hour and minute of a moment in the locale's short form, without the seconds some locales show;
+// `withSeconds`: with the seconds after the minutes, whatever the locale shows.
+QString shortTime(const Clock& clock, std::int64_t utc, bool withSeconds) {
     const LocalDateTime local = clock.localAt(utc);
     QString format = QLocale().timeFormat(QLocale::ShortFormat);
     format.remove(QRegularExpression(QStringLiteral("[^hHmaApP ]?s+")));
-    return QLocale().toString(QTime(local.hour, local.minute), format);
+    const qsizetype minutes = format.lastIndexOf(QLatin1String("mm"));
+    if (withSeconds && minutes >= 0) {
+        const QChar before = minutes > 0 ? format.at(minutes - 1) : QLatin1Char(':');
+        format.insert(minutes + 2, (before.isLetter() ? QLatin1Char(':') : before) + QStringLiteral("ss"));
+    }
+    return QLocale().toString(QTime(local.hour, local.minute, withSeconds ? local.second : 0), format);
+}
+
+QString counted(std::int64_t count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+std::int64_t minuteOf(std::int64_t utc) {
+    return utc >= 0 ? utc / 60 : (utc - 59) / 60;
+}
+
+// "from 12:49:50 to 12:51:00 (1 minute 10 seconds)": the times and the length of the question about time
+// away, which always agree. From two minutes on, the times are the clock's hour and minute and the
+// length the minutes between them; under two minutes, whole minutes could not agree with them (70 s from
+// 12:49:50 shows as 12:49 to 12:51), so the times show their seconds and the length is told to the
+// second. A wall clock set back while the user was away leaves only the length the session measured.
+QString awayWhen(const Clock& clock, const AwaySpan& span) {
+    const std::int64_t wall = span.toUtc - span.fromUtc;
+    const std::int64_t seconds = wall > 0 ? wall : (span.lengthMs() + 500) / 1000;
+    const bool toTheSecond = seconds < 120;
+    QString length;
+    if (toTheSecond) {
+        const QString minutesText = counted(seconds / 60, "minute", "minutes");
+        const QString secondsText = counted(seconds % 60, "second", "seconds");
+        length = seconds < 60        ? secondsText
+                 : seconds % 60 == 0 ? minutesText
+                                     : minutesText + QLatin1Char(' ') + secondsText;
+    } else {
+        const std::int64_t minutes = wall > 0
+                                         ? minuteOf(span.toUtc) - minuteOf(span.fromUtc)
+                                         : std::max<std::int64_t>(1, (span.lengthMs() + 30'000) / 60'000);
+        length = counted(minutes, "minute", "minutes");
+    }
+    return QStringLiteral("from %1 to %2 (%3)")
+        .arg(shortTime(clock, span.fromUtc, toTheSecond), shortTime(clock, span.toUtc, toTheSecond), length);
 }
 } // namespace
 
@@ -657,13 +697,9 @@ void TMainOVForm::askAboutAway(const AwaySpan& span) {
     if (!session_.logging() || canExit() || span.toMs <= awayAskedTo_) return;
     awayAskedTo_ = span.toMs;
     const std::string asked = session_.sessionName();
-    const std::int64_t minutes = std::max<std::int64_t>(1, (span.lengthMs() + 30'000) / 60'000);
-    const QString text =
-        QStringLiteral("You were away from %1 to %2 (%3 %4) while %5 was running.")
-            .arg(shortTime(services_.clock, span.fromUtc), shortTime(services_.clock, span.toUtc))
-            .arg(minutes)
-            .arg(minutes == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"),
-                 shown(projects_[static_cast<std::size_t>(session_.activeProject())].title));
+    const QString text = QStringLiteral("You were away %1 while %2 was running.")
+                             .arg(awayWhen(services_.clock, span),
+                                  shown(projects_[static_cast<std::size_t>(session_.activeProject())].title));
     services_.idle.pause();
     const AwayAnswer answer = services_.boxes.askAboutAway(text);
     // Kept when the program ends meanwhile.

@@ -188,9 +188,13 @@ std::string statusJson(const ProgramStatus& status) {
            std::to_string(status.estimate) + R"(,"percentage":)" + jsonNumber(estimateShare(status)) + "}\n";
 }
 
-std::string statusWaybar(const ProgramStatus& status) {
+std::string statusWaybar(const ProgramStatus& status, CopyState copy) {
+    if (copy == CopyState::Stopped)
+        return R"({"text":"Off","alt":"stopped","tooltip":"Orvanta is not running","class":"stopped",)"
+               R"("percentage":0})"
+               "\n";
     if (!status.running)
-        return R"({"text":"Idle","tooltip":"Nothing is running","class":"idle","percentage":0})"
+        return R"({"text":"Idle","alt":"idle","tooltip":"Nothing is running","class":"idle","percentage":0})"
                "\n";
     const std::string title = titleAsUtf8(status.project);
     const auto percent = estimateShare(status);
@@ -200,7 +204,7 @@ std::string statusWaybar(const ProgramStatus& status) {
         tooltip += " of " + hoursMinutesSeconds(status.estimate) + " (" + std::to_string(*percent) + "%)";
     return R"({"text":)" +
            jsonString(shortTitle(title, waybarTitleLength) + " " + hoursMinutes(status.seconds)) +
-           R"(,"tooltip":)" + jsonString(tooltip) + R"(,"class":"running","percentage":)" +
+           R"(,"alt":"running","tooltip":)" + jsonString(tooltip) + R"(,"class":"running","percentage":)" +
            std::to_string(percent.value_or(0)) + "}\n";
 }
 

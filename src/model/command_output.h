@@ -40,17 +40,24 @@ std::string titleAsText(std::string_view bytes);
 // A JSON string literal of UTF-8 text: quoted, with `"`, `\` and control characters escaped.
 std::string jsonString(std::string_view utf8);
 
+// Whether a copy of Orvanta runs. A status read from the files at rest, or heard after the copy ended,
+// is of none (Stopped): nothing runs then either, and only the waybar form tells the two apart.
+enum class CopyState { Running, Stopped };
+
 // One line:
 //   text    "Client support 0:12:34 (45% of 10:00:00)", without an estimate "Client support 0:12:34";
 //           "Nothing is running" when nothing runs.
 //   json    {"running":true,"project":"Client support","seconds":754,"used":16200,"estimate":36000,
 //           "percentage":45}; "project" and "percentage" are null when there is none.
-//   waybar  {"text":"Client support 0:12","tooltip":"Client support: 0:12:34 this session, 4:30:00 used of
-//           10:00:00 (45%)","class":"running","percentage":45}; nothing running:
-//           {"text":"Idle","tooltip":"Nothing is running","class":"idle","percentage":0}.
+//   waybar  {"text":"Client support 0:12","alt":"running","tooltip":"Client support: 0:12:34 this session,
+//           4:30:00 used of 10:00:00 (45%)","class":"running","percentage":45}; nothing running:
+//           {"text":"Idle","alt":"idle","tooltip":"Nothing is running","class":"idle","percentage":0};
+//           no copy running: {"text":"Off","alt":"stopped","tooltip":"Orvanta is not running",
+//           "class":"stopped","percentage":0}. `alt` and `class` are the same word, for the panel's icons
+//           and its style sheet.
 std::string statusText(const ProgramStatus& status);
 std::string statusJson(const ProgramStatus& status);
-std::string statusWaybar(const ProgramStatus& status);
+std::string statusWaybar(const ProgramStatus& status, CopyState copy = CopyState::Running);
 
 // The project table, `runningRow` the running session's row (-1: none), its `used` with the session so
 // far. text: one line per project, "Client support: used 4:30:00 of 10:00:00 (45%) in 12 sessions", the

@@ -13,6 +13,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusServiceWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -191,7 +192,8 @@ public:
         return reply.value(QStringLiteral("value")).toVariant();
     }
 
-    void follow(const std::function<void(const ProgramStatus&)>& line) override {
+    void follow(const std::function<void(const ProgramStatus&)>& line,
+                const std::function<void()>& gone) override {
         // The first line within the limit of a status; the others whenever they come.
         const std::chrono::milliseconds limit = answerLimit(QStringLiteral("status"));
         const Clock::time_point deadline = Clock::now() + limit;
@@ -206,7 +208,10 @@ public:
             if (first && !waitFor(socket.get(), POLLIN, deadline)) noAnswerWithin(limit, pid);
             const ssize_t n = ::recv(socket.get(), buffer, sizeof buffer, 0);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return; // the copy ended
+            if (n <= 0) { // the copy ended
+                gone();
+                return;
+            }
             pending.append(buffer, static_cast<std::size_t>(n));
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos;
                  pending.erase(0, end + 1)) {
@@ -297,13 +302,21 @@ public:
         return reply.arguments().isEmpty() ? QVariant() : plain(reply.arguments().first());
     }
 
-    void follow(const std::function<void(const ProgramStatus&)>& line) override {
+    void follow(const std::function<void(const ProgramStatus&)>& line,
+                const std::function<void()>& gone) override {
         StatusReceiver receiver(line);
         QDBusConnection bus = commandBus();
         if (!bus.connect(QLatin1String(busName), QLatin1String(busPath), QLatin1String(busInterface),
                          QStringLiteral("StatusChanged"), &receiver, SLOT(changed(QVariantMap))))
             noAnswer();
-        line(busOwnerPid() ? statusOf(call(QStringLiteral("status"), {}).toMap()) : ProgramStatus{});
+        // The copy's end is its name leaving the bus: after its last StatusChanged, also when it crashed.
+        // A copy that takes the name later announces its status itself.
+        QDBusServiceWatcher watcher(QLatin1String(busName), bus, QDBusServiceWatcher::WatchForUnregistration);
+        QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &watcher, [&] { gone(); });
+        if (busOwnerPid())
+            line(statusOf(call(QStringLiteral("status"), {}).toMap()));
+        else
+            gone();
         QCoreApplication::exec(); // until the command is ended: a copy started later is heard too
     }
 };

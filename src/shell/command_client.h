@@ -54,9 +54,12 @@ public:
     // within takeLimit or gave no answer within answerLimit.
     virtual QVariant call(const QString& verb, const QStringList& arguments) = 0;
     // Calls `line` with the status at once (within the answerLimit of a status) and again at every
-    // change, until no more can come (the copy ended and no other can be heard). A QCoreApplication must
-    // exist.
-    virtual void follow(const std::function<void(const ProgramStatus&)>& line) = 0;
+    // change, until no more can come (the copy ended and no other can be heard). `gone` is called when no
+    // copy runs: at once when none does (through D-Bus), and whenever the copy ends. Through the socket
+    // that is the end of the following; through D-Bus a copy started later is heard again. A
+    // QCoreApplication must exist.
+    virtual void follow(
+        const std::function<void(const ProgramStatus&)>& line, const std::function<void()>& gone = [] {}) = 0;
     // The caller's activation token (see activation_token.h), sent along with each call from now on, so
     // that a call that brings the window forward gives it the focus on Wayland: over the socket on a line
     // before the call, over D-Bus by ProvideActivationToken just before it. Empty: none.

@@ -1,10 +1,11 @@
 #include "shell/command_line.h"
 
 #include "shell/command_values.h"
+#include "shell/journal_queries.h"
 
-#include <QCommandLineParser>
+#include <QDate>
 
-#include <array>
+#include <map>
 
 namespace orvanta {
 
@@ -103,20 +104,58 @@ QStringList callArguments(const CommandLine& line) {
     return sent;
 }
 
+namespace {
+
+// An option of the command line: its name after the dashes, and for one that takes a value, what it
+// needs ("a date"). Options are given as --name or -name, a value after a blank or "=".
+struct OptionSpec {
+    unsigned bit;
+    const char* name;
+    const char* needs; // nullptr: a switch, which takes no value
+};
+constexpr OptionSpec optionSpecs[] = {
+    {Option::Format, "format", "a format"}, {Option::Follow, "follow", nullptr},
+    {Option::Launch, "launch", nullptr},    {Option::From, "from", "a date"},
+    {Option::To, "to", "a date"},           {Option::By, "by", "a period (project, day, week or month)"},
+};
+
+bool isHelp(const QString& word) {
+    return word == QLatin1String("--help") || word == QLatin1String("-h") || word == QLatin1String("-help") ||
+           word == QLatin1String("--h");
+}
+
+// Whether a word on a command's line is an option: it begins with a dash, and is no "-" alone and no
+// negative number ("-5", "-1:30": an estimate, or a title), which no option is.
+bool looksLikeOption(const QString& word) {
+    return word.size() > 1 && word.at(0) == QLatin1Char('-') && !word.at(1).isDigit();
+}
+
+// "orvanta help [COMMAND]", also "orvanta --help [COMMAND]"; `words` after the first. Another --help
+// asks for the same help.
+CommandLine parseHelp(const QString& where, const QStringList& words) {
+    CommandLine line;
+    line.verb = Verb::Help;
+    for (const QString& word : words) {
+        if (isHelp(word)) continue;
+        if (line.helpOf != Verb::None) usage(where, QStringLiteral("unexpected argument '%1'").arg(word));
+        const CommandInfo* info = commandNamed(word);
+        if (!info)
+            usage(where,
+                  QStringLiteral("unknown command '%1' (orvanta --help lists the commands)").arg(word));
+        line.helpOf = info->verb;
+    }
+    return line;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(const QStringList& arguments) {
     CommandLine line;
     if (arguments.isEmpty()) return line;
     const QString& first = arguments.first();
-    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
-        line.verb = Verb::Help;
-        if (arguments.size() > 1) {
-            const CommandInfo* info = commandNamed(arguments.at(1));
-            if (!info)
-                usage(QStringLiteral("orvanta"), QStringLiteral("unknown command '%1'").arg(arguments.at(1)));
-            line.helpOf = info->verb;
-        }
-        return line;
-    }
+    if (first == QLatin1String("help")) return parseHelp(QStringLiteral("orvanta help"), arguments.mid(1));
+    if (first == QLatin1String("--help") || first == QLatin1String("-h"))
+        return parseHelp(QStringLiteral("orvanta"), arguments.mid(1));
     if (first == QLatin1String("--version")) {
         if (arguments.size() > 1)
             usage(QStringLiteral("orvanta"), QStringLiteral("--version takes nothing more"));
@@ -130,47 +169,73 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         usage(QStringLiteral("orvanta"),
               QStringLiteral("unknown command '%1' (orvanta --help lists the commands)").arg(first));
     const QString where = QStringLiteral("orvanta ") + QLatin1String(info->name);
+    const bool titled = info->parameters[0] == Parameter::Title;
 
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
-    const QCommandLineOption follow(QStringLiteral("follow"));
-    const QCommandLineOption launch(QStringLiteral("launch"));
-    const QCommandLineOption from(QStringLiteral("from"), QString(), QStringLiteral("DATE"));
-    const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("DATE"));
-    const QCommandLineOption by(QStringLiteral("by"), QString(), QStringLiteral("PERIOD"));
-    parser.addOption(help);
-    const std::array<std::pair<unsigned, const QCommandLineOption*>, 6> offered{{{Option::Format, &format},
-                                                                                 {Option::Follow, &follow},
-                                                                                 {Option::Launch, &launch},
-                                                                                 {Option::From, &from},
-                                                                                 {Option::To, &to},
-                                                                                 {Option::By, &by}}};
-    for (const auto& [bit, option] : offered)
-        if (info->options & bit) parser.addOption(*option);
-    const auto isSet = [&](unsigned bit) {
-        for (const auto& [offeredBit, option] : offered)
-            if (offeredBit == bit) return (info->options & bit) != 0 && parser.isSet(*option);
-        return false;
-    };
-    // The parser reads the program's name first.
-    if (!parser.parse(QStringList{QStringLiteral("orvanta")} + arguments.mid(1)))
-        usage(where, parser.errorText());
-    if (parser.isSet(help)) {
-        line.verb = Verb::Help;
-        line.helpOf = info->verb;
-        return line;
+    // --help anywhere before "--" asks for the command's help, whatever else is there.
+    const QStringList words = arguments.mid(1);
+    for (const QString& word : words) {
+        if (word == QLatin1String("--")) break;
+        if (isHelp(word)) {
+            line.verb = Verb::Help;
+            line.helpOf = info->verb;
+            return line;
+        }
     }
+
+    std::map<unsigned, QString> values; // of the options given; a switch's is empty
+    bool optionsEnd = false;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& word = words.at(i);
+        if (optionsEnd || !looksLikeOption(word)) {
+            line.arguments.append(word);
+            continue;
+        }
+        if (word == QLatin1String("--")) {
+            optionsEnd = true;
+            continue;
+        }
+        const qsizetype equals = word.indexOf(QLatin1Char('='));
+        const QString typed = equals < 0 ? word : word.left(equals);
+        const QString name = typed.mid(typed.startsWith(QLatin1String("--")) ? 2 : 1);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& offered : optionSpecs)
+            if ((info->options & offered.bit) && name == QLatin1String(offered.name)) spec = &offered;
+        if (!spec)
+            usage(where,
+                  QStringLiteral("unknown option '%1' (%2)")
+                      .arg(typed, titled ? QStringLiteral("a title that begins with '-' goes after '--'")
+                                         : QStringLiteral("%1 --help lists its options").arg(where)));
+        const QString option = QStringLiteral("--") + QLatin1String(spec->name);
+        if (!spec->needs) {
+            if (equals >= 0) usage(where, QStringLiteral("%1 takes no value").arg(option));
+            values[spec->bit];
+            continue;
+        }
+        if (values.count(spec->bit)) usage(where, QStringLiteral("%1 is given more than once").arg(option));
+        QString value;
+        if (equals >= 0)
+            value = word.mid(equals + 1);
+        else if (i + 1 < words.size())
+            value = words.at(++i);
+        if (value.isEmpty()) {
+            const QString needs = spec->bit == Option::Format
+                                      ? QStringLiteral("%1 (%2)").arg(
+                                            QLatin1String(spec->needs),
+                                            listed(QString::fromLatin1(info->formats).split('|'), "or"))
+                                      : QLatin1String(spec->needs);
+            usage(where, QStringLiteral("%1 needs %2").arg(option, needs));
+        }
+        values[spec->bit] = value;
+    }
+    const auto given = [&](unsigned bit) { return values.count(bit) != 0; };
+
     line.verb = info->verb;
-    line.arguments = parser.positionalArguments();
     if (line.arguments.size() < info->minArguments)
         usage(where, QStringLiteral("%1 is missing").arg(argumentName(*info, line.arguments.size())));
     if (line.arguments.size() > info->maxArguments)
         usage(where, QStringLiteral("unexpected argument '%1'").arg(line.arguments.at(info->maxArguments)));
     // A TITLE: one that must be given cannot be empty (an empty one means the selected project), and
     // none can break its line of the data file.
-    const bool titled = info->parameters[0] == Parameter::Title;
     if (titled && info->minArguments > 0 && line.arguments.first().isEmpty())
         usage(where, QStringLiteral("a project needs a title"));
     if (titled && !line.arguments.isEmpty()) {
@@ -180,28 +245,29 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             usage(where, QString::fromUtf8(e.what()));
         }
     }
-    for (const auto& [bit, option] : offered) {
-        if (!isSet(bit) || option->valueName().isEmpty()) continue;
-        if (parser.values(*option).size() > 1)
-            usage(where, QStringLiteral("--%1 is given more than once").arg(option->names().first()));
-    }
-    if (isSet(Option::Format)) {
-        line.format = parser.value(format);
+    if (given(Option::Format)) {
+        line.format = values[Option::Format];
         const QStringList allowed = QString::fromLatin1(info->formats).split(QLatin1Char('|'));
         if (!allowed.contains(line.format))
             usage(where,
                   QStringLiteral("--format must be %1, not '%2'").arg(listed(allowed, "or"), line.format));
     }
-    line.follow = isSet(Option::Follow);
-    line.launch = isSet(Option::Launch);
-    line.days.from = isSet(Option::From) ? parser.value(from) : QString();
-    line.days.to = isSet(Option::To) ? parser.value(to) : QString();
-    if (isSet(Option::From) && line.days.from.isEmpty()) usage(where, QStringLiteral("--from needs a date"));
-    if (isSet(Option::To) && line.days.to.isEmpty()) usage(where, QStringLiteral("--to needs a date"));
-    if (isSet(Option::By)) {
-        line.by = parser.value(by);
+    line.follow = given(Option::Follow);
+    line.launch = given(Option::Launch);
+    line.days.from = given(Option::From) ? values[Option::From] : QString();
+    line.days.to = given(Option::To) ? values[Option::To] : QString();
+    if (given(Option::By)) {
+        line.by = values[Option::By];
         if (!periods().contains(line.by))
             usage(where, QStringLiteral("--by must be %1, not '%2'").arg(listed(periods(), "or"), line.by));
+    }
+    // The days as the command line names them; the running copy would refuse them in the words of a call.
+    if (info->options & (Option::From | Option::To)) {
+        try {
+            daySpanOf(line.days, QDate::currentDate(), DayNames::Options);
+        } catch (const CommandError& e) {
+            usage(where, QString::fromUtf8(e.what()));
+        }
     }
     return line;
 }
@@ -213,6 +279,9 @@ QString helpText(Verb verb) {
                            .arg(QLatin1String(info->name),
                                 synopsis.isEmpty() ? QString() : QStringLiteral(" ") + synopsis,
                                 QLatin1String(info->summary));
+        if (info->parameters[0] == Parameter::Title)
+            text += QStringLiteral("\nA TITLE that begins with '-' goes after '--': orvanta %1 -- -draft\n")
+                        .arg(QLatin1String(info->name));
         if (info->options & (Option::From | Option::To))
             text += QStringLiteral("\nDATE is YYYY-MM-DD, \"today\" or \"yesterday\".\n");
         if (info->options & Option::Launch)
@@ -238,8 +307,9 @@ QString helpText(Verb verb) {
                     .arg(listed(readers, "and")));
     text += QStringLiteral(
         "\n"
-        "Exit codes: 0 done, 1 failed, 2 a bad command line, 3 Orvanta is not running, 4 no such\n"
-        "project, 6 waiting: taken, and carried out once the question open in Orvanta is answered.\n\n"
+        "What goes wrong is one line on standard error, \"orvanta COMMAND: what is wrong\". Exit codes:\n"
+        "0 done, 1 failed, 2 a bad command line, 3 Orvanta is not running, 4 no such project,\n"
+        "6 waiting: taken, and carried out once the question open in Orvanta is answered.\n\n"
         "  -h, --help     Shows this help.\n"
         "  --version      Shows the version.\n");
     return text;

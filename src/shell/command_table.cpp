@@ -52,7 +52,7 @@ constexpr std::array table{
         .brief = "Adds a project.",
         .summary =
             "Adds a project at the end of the list and selects it. ESTIMATE is hh:mm or minutes, as in\n"
-            "the new-project dialog.",
+            "the new-project dialog; a negative one, as there, is no estimate.",
         .options = Option::Launch,
         .minArguments = 1,
         .maxArguments = 2,
@@ -117,7 +117,9 @@ constexpr std::array table{
             "Prints the running project, the seconds of its session so far and the share of its\n"
             "estimate used, or that nothing is running. With --follow, prints one more line at every\n"
             "change (a start, a stop, a switch, each minute of a session, the end of Orvanta) until it\n"
-            "is ended.",
+            "is ended; a line the same as the one before is not printed again. In the waybar form,\n"
+            "\"class\" and \"alt\" are \"running\", \"idle\" (Orvanta runs, with no session) or\n"
+            "\"stopped\" (Orvanta is not running).",
         .options = Option::Format | Option::Follow,
         .formats = "text|json|waybar",
         .answer = Answer::Status,
@@ -169,8 +171,16 @@ constexpr std::array table{
 
 // The arguments a command sends, as many as it takes.
 void mustBeSent(const CommandInfo& command, const QStringList& arguments) {
-    if (arguments.size() != static_cast<qsizetype>(parametersOf(command).size()))
-        throw CommandError(CommandFailure::Usage, std::string("wrong arguments for ") + command.name);
+    const std::span<const Parameter> parameters = parametersOf(command);
+    if (arguments.size() == static_cast<qsizetype>(parameters.size())) return;
+    std::string names;
+    for (const Parameter parameter : parameters)
+        names += (names.empty() ? "" : ", ") + std::string(parameterName(parameter));
+    throw CommandError(CommandFailure::Usage, std::string(command.name) + " takes " +
+                                                  std::to_string(parameters.size()) +
+                                                  (parameters.size() == 1 ? " argument" : " arguments") +
+                                                  (names.empty() ? "" : " (" + names + ")") + ", not " +
+                                                  std::to_string(arguments.size()));
 }
 
 } // namespace

@@ -248,7 +248,7 @@ CommandResult resultOf(Answer answer, const QVariant& value) {
 
 QVariant carryOut(Commands& commands, const QString& verb, const QStringList& arguments) {
     const CommandInfo* command = commandNamed(verb);
-    if (!command) throw CommandError(CommandFailure::Usage, "unknown command " + verb.toStdString());
+    if (!command) throw CommandError(CommandFailure::Usage, "unknown command '" + verb.toStdString() + "'");
     return valueOf(perform(commands, *command, arguments));
 }
 

@@ -11,14 +11,21 @@ namespace {
 
 constexpr qint64 longestRangeDays = 36525; // a hundred years
 
-QDate dateOf(const QString& text, QDate today, const char* option) {
+// A day named `name` ("from") with its value, as the caller knows them: "--from '2026-12-01'" on the
+// command line, "the argument from, '2026-12-01'," for a call (`last`: at the end of the message).
+std::string named(DayNames names, const char* name, const std::string& value, bool last = false) {
+    if (names == DayNames::Options) return "--" + std::string(name) + " " + value;
+    return "the argument " + std::string(name) + ", " + value + (last ? "" : ",");
+}
+
+QDate dateOf(const QString& text, QDate today, const char* name, DayNames names) {
     if (text == QLatin1String("today")) return today;
     if (text == QLatin1String("yesterday")) return today.addDays(-1);
     static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     const QDate date = form.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
     if (!date.isValid())
-        throw CommandError(CommandFailure::Usage, "--" + std::string(option) + " '" + text.toStdString() +
-                                                      "' is not a date (YYYY-MM-DD, today or yesterday)");
+        throw CommandError(CommandFailure::Usage, named(names, name, "'" + text.toStdString() + "'") +
+                                                      " is not a date (YYYY-MM-DD, today or yesterday)");
     return date;
 }
 
@@ -30,7 +37,7 @@ ReportBy reportByOf(const QString& by) {
     if (by.isEmpty()) return ReportBy::Project;
     if (const std::optional<ReportBy> known = reportByNamed(by.toStdString())) return *known;
     throw CommandError(CommandFailure::Usage,
-                       "--by must be project, day, week or month, not '" + by.toStdString() + "'");
+                       "the argument by must be project, day, week or month, not '" + by.toStdString() + "'");
 }
 
 // The first day of the period of `by` that holds `day`, and its label.
@@ -74,13 +81,13 @@ std::string labelOf(QDate start, ReportBy by) {
 
 } // namespace
 
-DaySpan daySpanOf(const DayRangeRequest& request, QDate today) {
+DaySpan daySpanOf(const DayRangeRequest& request, QDate today, DayNames names) {
     const bool hasFrom = !request.from.isEmpty(), hasTo = !request.to.isEmpty();
-    const QDate to = hasTo ? dateOf(request.to, today, "to") : today;
-    const QDate from = hasFrom ? dateOf(request.from, today, "from") : (hasTo ? to : today);
+    const QDate to = hasTo ? dateOf(request.to, today, "to", names) : today;
+    const QDate from = hasFrom ? dateOf(request.from, today, "from", names) : (hasTo ? to : today);
     if (from > to)
-        throw CommandError(CommandFailure::Usage,
-                           "--from " + dayText(from) + " comes after --to " + dayText(to));
+        throw CommandError(CommandFailure::Usage, named(names, "from", dayText(from)) + " comes after " +
+                                                      named(names, "to", dayText(to), true));
     if (from.daysTo(to) >= longestRangeDays)
         throw CommandError(CommandFailure::Usage, "a range of more than 100 years is not reported");
     return {from, to};

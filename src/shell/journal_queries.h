@@ -13,12 +13,14 @@ namespace orvanta {
 
 // The days a request names, seen on `today`: "YYYY-MM-DD", "today" or "yesterday"; neither given: today;
 // `to` alone: that day; `from` alone: from then to today. CommandError (Usage) for anything else, a `from`
-// after `to`, or a range of more than 100 years.
+// after `to`, or a range of more than 100 years. Its message names the days as the caller gave them: the
+// arguments of a call ("the argument from"), or the command line's options ("--from").
 struct DaySpan {
     QDate first;
     QDate last;
 };
-DaySpan daySpanOf(const DayRangeRequest& request, QDate today);
+enum class DayNames { Arguments, Options };
+DaySpan daySpanOf(const DayRangeRequest& request, QDate today, DayNames names = DayNames::Arguments);
 
 // [the local midnight that starts `first`, the one that ends `last`) in UTC seconds.
 Period periodOfDays(QDate first, QDate last);

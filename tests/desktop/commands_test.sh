@@ -107,7 +107,10 @@ bus_calls() { awk '/^method call/ { sub(/.*member=/, ""); printf "%s ", $0 }' "$
 IDLE='{"running":false,"project":null,"seconds":N,"used":N,"estimate":0,"percentage":null}'
 CLIENT='{"running":true,"project":"Client support","seconds":N,"used":N,"estimate":36000,"percentage":0}'
 INTERNAL='{"running":true,"project":"Internal","seconds":N,"used":N,"estimate":0,"percentage":null}'
-NOT_RUNNING='orvanta: Orvanta is not running (--launch starts it first)'
+NOT_RUNNING='orvanta stop: Orvanta is not running (--launch starts it first)'
+# The waybar form: each line's alt and class.
+WAYBAR_STOPPED='{"text":"Off","alt":"stopped","tooltip":"Orvanta is not running","class":"stopped","percentage":0}'
+waybar_states() { sed -E 's/.*"alt":"([a-z]+)".*"class":"([a-z]+)".*/\1 \2/' "$RUN/waybar.out" | tr '\n' '|'; }
 
 # change WHAT EXPECTED ARGS...: a command that changes the status; the follow must print EXPECTED within a
 # second of the command's answer.
@@ -145,10 +148,12 @@ stopped_copy() {
     done
     for i in "${pids[@]}"; do wait "$i"; done
     kill -CONT "$APP_PID"
-    # "Orvanta gave no answer within 2 seconds": the copy's queue of callers was full.
-    local said='^orvanta: Orvanta( \(process '"$APP_PID"'\))? gave no answer within [25] seconds$'
+    # "Orvanta gave no answer within 2 seconds": the copy's queue of callers was full. Each message
+    # names its command.
+    local said
     for i in "${!commands[@]}"; do
         read -r line elapsed <"$RUN/stopped.$i.rc"
+        said='^orvanta '"${commands[i]%% *}"': Orvanta( \(process '"$APP_PID"'\))? gave no answer within [25] seconds$'
         if [ -n "${commands[i]}" ]; then
             check "$WAY: stopped copy: ${commands[i]}: exit code 1 after $elapsed ms, within 9 s" \
                 eval '[ "$line" = 1 ] && [ "$elapsed" -lt 9000 ]'
@@ -201,6 +206,8 @@ scenario() {
     [ "$WAY" = bus ] && check "$WAY: the running copy owns its name on the bus" wait_until 10 owns_bus_name "$APP_PID"
     ov status
     check "$WAY: status through the running copy: nothing runs" said 0 "Nothing is running" ""
+    ov projects
+    check "$WAY: projects with no project says so on standard error" said 0 "" "No projects."
 
     # The window.
     check "$WAY: the window is hidden at start (a tray is there)" hidden
@@ -225,9 +232,9 @@ scenario() {
     check "$WAY: the data file holds both projects in order" wait_until 5 table_saved
     # Refused commands: name|arguments|exit code|standard error
     local refused=(
-        "a bad estimate|add Bad 1x|2|orvanta: '1x' is not a valid integer value."
+        "a bad estimate|add Bad 1x|2|orvanta add: '1x' is not a valid integer value."
         "an empty title|add ''|2|orvanta add: a project needs a title"
-        "an unknown project|start Nope|4|orvanta: there is no project titled 'Nope'"
+        "an unknown project|start Nope|4|orvanta start: there is no project titled 'Nope'"
     )
     local row name args code message before
     for row in "${refused[@]}"; do
@@ -253,6 +260,9 @@ scenario() {
     "$APP" status --follow --format json >"$RUN/follow.out" 2>"$RUN/follow.err" &
     FOLLOW_PID=$!
     remember "$FOLLOW_PID"
+    "$APP" status --follow --format waybar >"$RUN/waybar.out" 2>"$RUN/waybar.err" &
+    WAYBAR_PID=$!
+    remember "$WAYBAR_PID"
     check "$WAY: the follow prints the status at once" wait_until 10 follow_has 1
     check "$WAY: the follow's first line: nothing runs" same "$(follow_line 1)" "$IDLE"
     change "start" "$CLIENT" start "Client support"
@@ -260,16 +270,23 @@ scenario() {
     change "start of another project (a switch)" "$INTERNAL" start Internal
     sleep 1.2
     change "stop" "$IDLE" stop
-    change "quit (the program's end)" "$IDLE" quit
+    # The end after the stop is no change the JSON form can tell: no line; the waybar form's is stopped.
+    ov quit
+    check "$WAY: quit" said 0 "" ""
     check "$WAY: the program ends" wait_until 20 ended "$APP_PID"
     wait "$APP_PID"
     check "$WAY: with code 0" [ $? = 0 ]
-    check "$WAY: the follow printed one line for each change, no more" [ "$(follow_lines)" = 5 ]
+    waybar_stopped() { [ "$(waybar_states)" = "idle idle|running running|running running|idle idle|stopped stopped|" ]; }
+    check "$WAY: the waybar follow tells running, idle and, at the end, stopped" wait_until 5 waybar_stopped
+    [ "$WAY" = socket ] && check "$WAY: the waybar follow ends with the program" wait_until 5 ended "$WAYBAR_PID"
+    check "$WAY: the follow printed one line for each change, none for the end after a stop" \
+        [ "$(follow_lines)" = 4 ]
     normal <"$RUN/follow.out" >>"$RUN/transcript"
     if [ "$WAY" = bus ]; then
         check "$WAY: the bus carried each change as StatusChanged" \
             same "$(bus_signals | tr '\n' '|')" "true Client support|true Internal|false |false |"
-        check "$WAY: the commands went over the bus" same "$(bus_calls)" "Status Start Start Stop Quit "
+        check "$WAY: the commands went over the bus (a Status for each follower)" \
+            same "$(bus_calls)" "Status Status Start Start Stop Quit "
         end_with TERM "$MONITOR_PID"
         check "$WAY: the follow goes on after the program's end" kill -0 "$FOLLOW_PID"
     else
@@ -292,6 +309,8 @@ scenario() {
     stamp=$(folder_stamp)
     ov status
     check "$WAY: cold: status says nothing runs" said 0 "Nothing is running" ""
+    ov status --format waybar
+    check "$WAY: cold: the waybar form says that Orvanta is not running" said 0 "$WAYBAR_STOPPED" ""
     ov projects --format json
     local used1 used2
     used1=$(record_field 1 2 "$DATA/ov.data")
@@ -306,17 +325,17 @@ scenario() {
     check "$WAY: cold: the data folder is unchanged" [ "$(folder_stamp)" = "$stamp" ]
     # Another machine's journal that cannot be read: what can be read is printed, the file named, code 1.
     # (Not in the transcript, which the two ways must give alike: the message names this way's folder.)
-    local csv rc unreadable="orvanta: $DATA/journal-other.tsv cannot be read: File access denied"
+    local csv rc unreadable="$DATA/journal-other.tsv cannot be read: File access denied"
     csv=$(expected_csv)
     mkdir "$DATA/journal-other.tsv"
     "$APP" log --format csv >"$RUN/out" 2>"$RUN/err"
     rc=$?
     check "$WAY: cold: a journal that cannot be read: the log prints the rest and names it" \
-        same "$rc|$(cat "$RUN/out")|$(cat "$RUN/err")" "1|$csv|$unreadable"
+        same "$rc|$(cat "$RUN/out")|$(cat "$RUN/err")" "1|$csv|orvanta log: $unreadable"
     "$APP" report >"$RUN/out" 2>"$RUN/err"
     rc=$?
     check "$WAY: cold: a journal that cannot be read: the report names it too" \
-        same "$rc|$(cat "$RUN/err")" "1|$unreadable"
+        same "$rc|$(cat "$RUN/err")" "1|orvanta report: $unreadable"
     rmdir "$DATA/journal-other.tsv"
 
     # start --launch starts the program, then the session.
@@ -335,7 +354,12 @@ scenario() {
     if [ "$WAY" = bus ]; then
         last_is_client() { [ "$(tail -n1 "$RUN/follow.out" | normal)" = "$CLIENT" ]; }
         check "$WAY: the follow hears the program started again" wait_until 5 last_is_client
+        check "$WAY: and prints no line twice (the start's status is the end's)" \
+            same "$(normal <"$RUN/follow.out" | tail -n 2 | tr '\n' '|')" "$IDLE|$CLIENT|"
+        waybar_again() { [ "$(waybar_states)" = "idle idle|running running|running running|idle idle|stopped stopped|idle idle|running running|" ]; }
+        check "$WAY: the waybar follow hears the program started again" wait_until 5 waybar_again
         end_with TERM "$FOLLOW_PID"
+        end_with TERM "$WAYBAR_PID"
     fi
     ov quit
     check "$WAY: quit the launched program" said 0 "" ""
@@ -427,6 +451,29 @@ RC=$?
 elapsed=$(($(now_ms) - since))
 check "--launch with no display: exit code 1 after $elapsed ms, within 5 s" eval '[ "$RC" = 1 ] && [ "$elapsed" -lt 5000 ]'
 check "--launch with no display: says that Orvanta ended, how, and its first error line" \
-    grep -Eqx "orvanta: Orvanta ended as it started, (with exit code [0-9]+|killed by signal [0-9]+ \(.*\)): .*display.*" "$RUN/err"
+    grep -Eqx "orvanta start: Orvanta ended as it started, (with exit code [0-9]+|killed by signal [0-9]+ \(.*\)): .*display.*" "$RUN/err"
+
+# Messages and exit codes of the command line, with no Orvanta running: one form, "orvanta COMMAND: ...".
+# arguments|exit code|standard error (for help: the first line of standard output)
+cold_said=(
+    "help --help|0|Usage: orvanta [COMMAND] [OPTIONS]"
+    "frob|2|orvanta: unknown command 'frob' (orvanta --help lists the commands)"
+    "status --bogus|2|orvanta status: unknown option '--bogus' (orvanta status --help lists its options)"
+    "status --format|2|orvanta status: --format needs a format (text, json or waybar)"
+    "report --from 2026-12-10 --to 2026-12-01|2|orvanta report: --from 2026-12-10 comes after --to 2026-12-01"
+    "stop|3|orvanta stop: Orvanta is not running (--launch starts it first)"
+    "quit|3|orvanta quit: Orvanta is not running"
+    "add Notes -5|3|orvanta add: Orvanta is not running (--launch starts it first)"
+    "projects|0|No projects."
+)
+for row in "${cold_said[@]}"; do
+    IFS='|' read -r args code message <<<"$row"
+    # shellcheck disable=SC2086 # the words of the command
+    "$APP" $args >"$RUN/out" 2>"$RUN/err"
+    RC=$?
+    said_line=$(head -n 1 "$RUN/err")
+    [ "$code" = 0 ] && [ "$args" != projects ] && said_line=$(head -n 1 "$RUN/out")
+    check "cold: orvanta $args: exit code $code, '$message'" same "$RC|$said_line" "$code|$message"
+done
 
 finish

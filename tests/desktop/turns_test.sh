@@ -72,7 +72,7 @@ xdotool windowfocus --sync "$(main_window)" key End Delete # the last row, Gone
 check "the question opens" wait_until 10 question_shown
 ov start P
 check "a start waits for the answer, with code 6" quick 6
-check "and says so" eval '[ "$ERR" = "orvanta: waiting for you to answer a box in Orvanta" ]'
+check "and says so" eval '[ "$ERR" = "orvanta start: waiting for you to answer a box in Orvanta" ]'
 ov start Nobody
 check "a start of no project is refused at once" quick 4
 ov status

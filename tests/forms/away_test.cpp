@@ -87,6 +87,48 @@ TEST_F(AwayTest, TheTimesFollowTheLocaleWithoutSeconds) {
     }
 }
 
+// The times and the length always agree: under two minutes both to the second, from two minutes on the
+// clock's minutes and the minutes between them.
+TEST(AwayQuestion, TheTimesAndTheLengthAgree) {
+    struct Case {
+        std::int64_t leftMs; // after 09:00:00, when the session started
+        std::int64_t awayMs;
+        const char* locale;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {5 * minute + 50'000, 70'000, "C", "from 09:05:50 to 09:07:00 (1 minute 10 seconds)"},
+        {5 * minute, 60'000, "C", "from 09:05:00 to 09:06:00 (1 minute)"},
+        {5 * minute + 1'000, 119'000, "C", "from 09:05:01 to 09:07:00 (1 minute 59 seconds)"},
+        {5 * minute + 50'000, 70'000, "en_US", "from 9:05:50 AM to 9:07:00 AM (1 minute 10 seconds)"},
+        {5 * minute + 50'000, 70'000, "de_DE", "from 09:05:50 to 09:07:00 (1 minute 10 seconds)"},
+        {5 * minute, 120'000, "C", "from 09:05 to 09:07 (2 minutes)"},
+        // 2:10 from 09:05:50 ends at 09:08:00: three of the clock's minutes.
+        {5 * minute + 50'000, 130'000, "C", "from 09:05 to 09:08 (3 minutes)"},
+        {5 * minute + 10'000, 170'000, "C", "from 09:05 to 09:08 (3 minutes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        test::WindowFixture f;
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        f.start(twoProjects, "[Main]\r\nselected=1\r\n[Idle]\r\nMinutes=1\r\n").StartStopExecute();
+        f.clock.advance(c.leftMs);
+        f.idleDesktop.idle = 0;
+        f.idle->readNow();
+        f.clock.advance(c.awayMs);
+        f.idleDesktop.idle = c.awayMs;
+        f.idle->readNow();
+        f.clock.advance(1000);
+        f.idleDesktop.idle = 1000; // back at the end of the span
+        f.idle->readNow();
+        QCoreApplication::processEvents();
+        QLocale::setDefault(QLocale::c());
+        ASSERT_EQ(f.boxes.awayQuestions.size(), 1u);
+        EXPECT_EQ(f.boxes.awayQuestions[0].toStdString(),
+                  std::string("You were away ") + c.expected + " while Client support was running.");
+    }
+}
+
 TEST_F(AwayTest, KeepTheTimeChangesNothing) {
     TMainOVForm& w = run();
     workThenLeave(5 * minute, 20 * minute);

@@ -198,27 +198,28 @@ TEST(CommandOutput, StatusForms) {
         const char* text;
         const char* json;
         const char* waybar;
+        CopyState copy = CopyState::Running;
     } cases[] = {
         {"running with an estimate", running("Client support", 754, 16200, 36000),
          "Client support 0:12:34 (45% of 10:00:00)\n",
          R"({"running":true,"project":"Client support","seconds":754,"used":16200,"estimate":36000,)"
          R"("percentage":45})"
          "\n",
-         R"({"text":"Client support 0:12","tooltip":"Client support: 0:12:34 this session, 4:30:00 used of )"
+         R"({"text":"Client support 0:12","alt":"running","tooltip":"Client support: 0:12:34 this session, 4:30:00 used of )"
          R"j(10:00:00 (45%)","class":"running","percentage":45})j"
          "\n"},
         {"running past its estimate", running("Writing", 3600, 4500, 3600),
          "Writing 1:00:00 (125% of 1:00:00)\n",
          R"({"running":true,"project":"Writing","seconds":3600,"used":4500,"estimate":3600,"percentage":125})"
          "\n",
-         R"j({"text":"Writing 1:00","tooltip":"Writing: 1:00:00 this session, 1:15:00 used of 1:00:00 (125%)",)j"
+         R"j({"text":"Writing 1:00","alt":"running","tooltip":"Writing: 1:00:00 this session, 1:15:00 used of 1:00:00 (125%)",)j"
          R"("class":"running","percentage":125})"
          "\n"},
         {"running without an estimate", running("Client support", 754, 16200, 0), "Client support 0:12:34\n",
          R"({"running":true,"project":"Client support","seconds":754,"used":16200,"estimate":0,)"
          R"("percentage":null})"
          "\n",
-         R"({"text":"Client support 0:12","tooltip":"Client support: 0:12:34 this session, 4:30:00 used",)"
+         R"({"text":"Client support 0:12","alt":"running","tooltip":"Client support: 0:12:34 this session, 4:30:00 used",)"
          R"("class":"running","percentage":0})"
          "\n"},
         {"a title to escape, in Windows-1252", running("say \"hi\" \\ a\tb\x01 caf\xE9", 5, 5, 0),
@@ -229,7 +230,7 @@ TEST(CommandOutput, StatusForms) {
          "\n",
          R"({"text":"say \"hi\" \\ a\tb\u0001 caf)"
          "\xC3\xA9"
-         R"( 0:00","tooltip":"say \"hi\" \\ a\tb\u0001 caf)"
+         R"( 0:00","alt":"running","tooltip":"say \"hi\" \\ a\tb\u0001 caf)"
          "\xC3\xA9"
          R"(: 0:00:05 this session, 0:00:05 used","class":"running","percentage":0})"
          "\n"},
@@ -237,15 +238,23 @@ TEST(CommandOutput, StatusForms) {
         {"idle", ProgramStatus{false, "Client support", 754, 16200, 36000}, "Nothing is running\n",
          R"({"running":false,"project":null,"seconds":0,"used":0,"estimate":0,"percentage":null})"
          "\n",
-         R"({"text":"Idle","tooltip":"Nothing is running","class":"idle","percentage":0})"
+         R"({"text":"Idle","alt":"idle","tooltip":"Nothing is running","class":"idle","percentage":0})"
          "\n"},
+        // No copy runs: only the waybar form tells it from a copy that runs no session.
+        {"stopped", ProgramStatus{}, "Nothing is running\n",
+         R"({"running":false,"project":null,"seconds":0,"used":0,"estimate":0,"percentage":null})"
+         "\n",
+         R"({"text":"Off","alt":"stopped","tooltip":"Orvanta is not running","class":"stopped",)"
+         R"("percentage":0})"
+         "\n",
+         CopyState::Stopped},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(statusText(c.status), c.text) << c.name;
         EXPECT_EQ(statusJson(c.status), c.json) << c.name;
-        EXPECT_EQ(statusWaybar(c.status), c.waybar) << c.name;
+        EXPECT_EQ(statusWaybar(c.status, c.copy), c.waybar) << c.name;
         EXPECT_TRUE(isJsonLine(statusJson(c.status))) << c.name;
-        EXPECT_TRUE(isJsonLine(statusWaybar(c.status))) << c.name;
+        EXPECT_TRUE(isJsonLine(statusWaybar(c.status, c.copy))) << c.name;
     }
 }
 
@@ -274,7 +283,7 @@ TEST(CommandOutput, WaybarTextCutsLongTitles) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(statusWaybar(running(c.title, 5, 5, 0)),
-                  R"({"text":")" + c.shown + R"( 0:00","tooltip":")" + c.whole +
+                  R"({"text":")" + c.shown + R"( 0:00","alt":"running","tooltip":")" + c.whole +
                       R"(: 0:00:05 this session, 0:00:05 used","class":"running","percentage":0})"
                       "\n")
             << c.name;

@@ -54,6 +54,21 @@ TEST(CommandLine, WhatIsAccepted) {
         {{"report", "-h"}, Verb::Help, {}, "text", false, false, "", "", "project", Verb::Report},
         {{"add", "--help"}, Verb::Help, {}, "text", false, false, "", "", "project", Verb::Add}, // no TITLE
                                                                                                  // needed
+        {{"help", "--help"}, Verb::Help},
+        {{"help", "-h"}, Verb::Help},
+        {{"--help", "--help"}, Verb::Help},
+        {{"help", "log", "--help"}, Verb::Help, {}, "text", false, false, "", "", "project", Verb::Log},
+        {{"status", "--bogus", "--help"},
+         Verb::Help,
+         {},
+         "text",
+         false,
+         false,
+         "",
+         "",
+         "project",
+         Verb::Status},
+        {{"status", "-help"}, Verb::Help, {}, "text", false, false, "", "", "project", Verb::Status},
         {{"--version"}, Verb::Version},
         {{"start"}, Verb::Start},
         {{"start", "Client support"}, Verb::Start, {"Client support"}},
@@ -73,6 +88,12 @@ TEST(CommandLine, WhatIsAccepted) {
         {{"add", "New"}, Verb::Add, {"New"}},
         {{"add", "New", "1:30"}, Verb::Add, {"New", "1:30"}},
         {{"add", "--launch", "--", "-x", "90"}, Verb::Add, {"-x", "90"}, "text", false, true},
+        // A negative number is no option: an estimate the new-project dialog takes as well, or a title.
+        {{"add", "x", "-5"}, Verb::Add, {"x", "-5"}},
+        {{"add", "x", "-1:30", "--launch"}, Verb::Add, {"x", "-1:30"}, "text", false, true},
+        {{"start", "-5"}, Verb::Start, {"-5"}},
+        {{"start", "-"}, Verb::Start, {"-"}},
+        {{"start", "--", "--help"}, Verb::Start, {"--help"}},
         {{"show"}, Verb::Show},
         {{"hide"}, Verb::Hide},
         {{"toggle-window"}, Verb::ToggleWindow},
@@ -80,6 +101,7 @@ TEST(CommandLine, WhatIsAccepted) {
         {{"status"}, Verb::Status},
         {{"status", "--format", "waybar", "--follow"}, Verb::Status, {}, "waybar", true},
         {{"status", "--format=json"}, Verb::Status, {}, "json"},
+        {{"status", "-format", "json", "-follow"}, Verb::Status, {}, "json", true},
         {{"projects", "--format", "json"}, Verb::Projects, {}, "json"},
         {{"report"}, Verb::Report},
         {{"report", "--from", "2026-12-01", "--to", "today", "--by", "week", "--format", "csv"},
@@ -132,28 +154,45 @@ struct Refused {
     const char* begins = "";
 };
 
+// Every message is one line, "orvanta COMMAND: what is wrong", or "orvanta: ..." before a command is
+// known; all of them end the command with exit code 2.
 TEST(CommandLine, WhatIsAUsageError) {
     const Refused cases[] = {
         {{"frobnicate"}, "orvanta: unknown command 'frobnicate' (orvanta --help lists the commands)"},
         {{"Start"}, nullptr, "orvanta: unknown command 'Start'"},
-        {{"help", "frobnicate"}, "orvanta: unknown command 'frobnicate'"},
+        {{"help", "frobnicate"},
+         "orvanta help: unknown command 'frobnicate' (orvanta --help lists the commands)"},
+        {{"--help", "frobnicate"},
+         "orvanta: unknown command 'frobnicate' (orvanta --help lists the commands)"},
+        {{"help", "start", "stop"}, "orvanta help: unexpected argument 'stop'"},
         {{"--version", "status"}, "orvanta: --version takes nothing more"},
         {{"add"}, "orvanta add: TITLE is missing"},
         {{"add", "", "90"}, "orvanta add: a project needs a title"},
         {{"add", "a", "b", "c"}, "orvanta add: unexpected argument 'c'"},
+        {{"add", "x", "-5", "-6"}, "orvanta add: unexpected argument '-6'"},
         {{"add", "a\nb"}, "orvanta add: a title cannot contain a CR, LF, NUL or byte 26"},
         {{"add", "a\r", "90"}, "orvanta add: a title cannot contain a CR, LF, NUL or byte 26"},
         {{"start", "\x1a"}, "orvanta start: a title cannot contain a CR, LF, NUL or byte 26"},
         {{"start", "a\n", "--launch"}, "orvanta start: a title cannot contain a CR, LF, NUL or byte 26"},
         {{"start", "a", "b"}, "orvanta start: unexpected argument 'b'"},
         {{"stop", "now"}, "orvanta stop: unexpected argument 'now'"},
-        {{"start", "-minus"}, nullptr, "orvanta start: "}, // a title that looks like an option needs --
-        {{"log", "--by", "day"}, nullptr, "orvanta log: "},
-        {{"quit", "--launch"}, nullptr, "orvanta quit: "},
-        {{"status", "--launch"}, nullptr, "orvanta status: "},
-        {{"projects", "--follow"}, nullptr, "orvanta projects: "},
-        {{"start", "--format", "json"}, nullptr, "orvanta start: "},
-        {{"report", "--follow"}, nullptr, "orvanta report: "},
+        // A title that looks like an option goes after --.
+        {{"start", "-minus"},
+         "orvanta start: unknown option '-minus' (a title that begins with '-' goes after '--')"},
+        {{"add", "x", "--bogus=1"},
+         "orvanta add: unknown option '--bogus' (a title that begins with '-' goes after '--')"},
+        {{"status", "--bogus"},
+         "orvanta status: unknown option '--bogus' (orvanta status --help lists its options)"},
+        {{"log", "--by", "day"}, "orvanta log: unknown option '--by' (orvanta log --help lists its options)"},
+        {{"quit", "--launch"},
+         "orvanta quit: unknown option '--launch' (orvanta quit --help lists its options)"},
+        {{"status", "--launch"}, nullptr, "orvanta status: unknown option '--launch'"},
+        {{"projects", "--follow"}, nullptr, "orvanta projects: unknown option '--follow'"},
+        {{"start", "--format", "json"}, nullptr, "orvanta start: unknown option '--format'"},
+        {{"report", "--follow"}, nullptr, "orvanta report: unknown option '--follow'"},
+        {{"status", "--follow=yes"}, "orvanta status: --follow takes no value"},
+        {{"status", "--format"}, "orvanta status: --format needs a format (text, json or waybar)"},
+        {{"projects", "--format="}, "orvanta projects: --format needs a format (text or json)"},
         {{"status", "--format", "csv"}, "orvanta status: --format must be text, json or waybar, not 'csv'"},
         {{"projects", "--format", "waybar"}, "orvanta projects: --format must be text or json, not 'waybar'"},
         {{"report", "--format", "waybar"},
@@ -167,8 +206,18 @@ TEST(CommandLine, WhatIsAUsageError) {
         {{"report", "--from", ""}, "orvanta report: --from needs a date"},
         {{"log", "--from="}, "orvanta log: --from needs a date"},
         {{"log", "--to", ""}, "orvanta log: --to needs a date"},
-        {{"report", "--from"}, nullptr, "orvanta report: "}, // no value at all
+        {{"report", "--from"}, "orvanta report: --from needs a date"},
+        {{"report", "--by"}, "orvanta report: --by needs a period (project, day, week or month)"},
         {{"report", "--by", "year"}, "orvanta report: --by must be project, day, week or month, not 'year'"},
+        // The days as the options name them (the running copy names them as a call's arguments).
+        {{"log", "--from", "2026-02-30"},
+         "orvanta log: --from '2026-02-30' is not a date (YYYY-MM-DD, today or yesterday)"},
+        {{"report", "--to", "tomorrow"},
+         "orvanta report: --to 'tomorrow' is not a date (YYYY-MM-DD, today or yesterday)"},
+        {{"report", "--from", "2026-12-10", "--to", "2026-12-01"},
+         "orvanta report: --from 2026-12-10 comes after --to 2026-12-01"},
+        {{"log", "--from", "1900-01-01", "--to", "2026-12-31"},
+         "orvanta log: a range of more than 100 years is not reported"},
     };
     for (const Refused& c : cases) {
         const QStringList line = words(c.line);
@@ -178,6 +227,7 @@ TEST(CommandLine, WhatIsAUsageError) {
             ADD_FAILURE() << "accepted";
         } catch (const CommandError& e) {
             EXPECT_EQ(e.failure(), CommandFailure::Usage);
+            EXPECT_EQ(static_cast<int>(e.failure()), 2);
             if (c.message)
                 EXPECT_STREQ(e.what(), c.message);
             else
@@ -254,6 +304,7 @@ TEST(CommandLine, HelpNamesEveryCommandAndEachCommandsOptions) {
         helpText(Verb::Status).startsWith("Usage: orvanta status [--format text|json|waybar] [--follow]\n"));
     EXPECT_TRUE(helpText(Verb::Log).contains("DATE is YYYY-MM-DD"));
     EXPECT_TRUE(helpText(Verb::Start).contains("--launch"));
+    EXPECT_TRUE(helpText(Verb::Add).contains("orvanta add -- -draft"));
     EXPECT_FALSE(helpText(Verb::Quit).contains("--launch"));
 }
 

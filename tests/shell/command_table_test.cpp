@@ -22,7 +22,7 @@ QString sample(Parameter parameter) {
     case Parameter::Estimate:
         return QStringLiteral("1:30");
     case Parameter::From:
-        return QStringLiteral("2026-12-01");
+        return QStringLiteral("2020-12-01"); // a day before today: the command line checks the order
     case Parameter::To:
         return QStringLiteral("today");
     case Parameter::By:
@@ -72,6 +72,31 @@ TEST(CommandTable, EachRowCarriesOutItsOwnCommand) {
         EXPECT_EQ(commandInfo(command.verb), &command);
         EXPECT_EQ(commandNamed(QLatin1String(command.name)), &command);
         EXPECT_EQ(commandOfMethod(methodName(QLatin1String(command.name))), &command);
+    }
+}
+
+// A caller of the socket or of D-Bus that sends other arguments is told what the command takes.
+TEST(CommandTable, OtherArgumentsAreRefusedByName) {
+    const struct {
+        const char* command;
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {"add", {"x"}, "add takes 2 arguments (title, estimate), not 1"},
+        {"start", {}, "start takes 1 argument (title), not 0"},
+        {"stop", {"now"}, "stop takes 0 arguments, not 1"},
+        {"report", {"", ""}, "report takes 3 arguments (from, to, by), not 2"},
+    };
+    for (const auto& c : cases) {
+        test::RecordedCommands running;
+        try {
+            perform(running, *commandNamed(QLatin1String(c.command)), c.arguments);
+            ADD_FAILURE() << c.command << " accepted";
+        } catch (const CommandError& e) {
+            EXPECT_EQ(e.failure(), CommandFailure::Usage);
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_TRUE(running.calls.empty()) << c.command;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "shell/command_client.h"
 #include "shell/command_values.h"
 #include "shell/dbus_service.h"
+#include "shell/journal_queries.h"
 #include "support/event_loop.h"
 #include "support/recorded_commands.h"
 
@@ -139,6 +140,12 @@ protected:
         return pending.reply();
     }
 
+    // The service on other commands than the recorded ones.
+    void serve(Commands& other) {
+        service.reset();
+        ASSERT_TRUE(service.emplace(other).publish(QDBusConnection(serverName_)));
+    }
+
     QString address; // of the test's bus
 
 private:
@@ -186,6 +193,45 @@ TEST_F(DBusServiceTest, RefusalIsTheErrorOfItsFailure) {
     EXPECT_EQ(call(QStringLiteral("Start"), {QStringLiteral("a\nb")}).errorName(),
               errorName(CommandFailure::Usage));
     EXPECT_TRUE(commands.calls.empty());
+}
+
+// The report and the log check their days as the program does.
+struct JournalCommands : test::RecordedCommands {
+    ReportResult report(const DayRangeRequest& days, const QString& by) override {
+        return makeReport([] { return std::vector<Session>{}; }, days, by, QDate(2026, 12, 16), 0);
+    }
+    LogResult log(const DayRangeRequest& days) override {
+        return makeLog([] { return std::vector<Session>{}; }, days, QDate(2026, 12, 16), 0);
+    }
+};
+
+// A refusal speaks of the method's arguments, never of the command line's options.
+TEST_F(DBusServiceTest, RefusalNamesTheArgumentsOfTheCall) {
+    JournalCommands journal;
+    serve(journal);
+    struct Case {
+        const char* method;
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Report",
+         {"2026-12-10", "2026-12-01", ""},
+         "the argument from, 2026-12-10, comes after the argument to, 2026-12-01"},
+        {"Log", {"2026-12-17", ""}, "the argument from, 2026-12-17, comes after the argument to, 2026-12-16"},
+        {"Log",
+         {"", "2026-02-30"},
+         "the argument to, '2026-02-30', is not a date (YYYY-MM-DD, today or yesterday)"},
+        {"Report", {"", "", "year"}, "the argument by must be project, day, week or month, not 'year'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        QVariantList arguments;
+        for (const QString& argument : c.arguments) arguments.append(argument);
+        const QDBusMessage reply = call(QLatin1String(c.method), arguments);
+        EXPECT_EQ(reply.errorName(), errorName(CommandFailure::Usage));
+        EXPECT_EQ(reply.errorMessage(), QLatin1String(c.message));
+    }
 }
 
 TEST_F(DBusServiceTest, CallOfNoMethodOrWithOtherArgumentsIsRefusedAsByAnyObject) {

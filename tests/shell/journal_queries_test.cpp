@@ -92,8 +92,8 @@ TEST(DaySpan, AnythingElseIsAUsageError) {
         const char* message; // nullptr: not checked
     };
     const Case cases[] = {
-        {"2026-02-30", "", "--from '2026-02-30' is not a date (YYYY-MM-DD, today or yesterday)"},
-        {"", "2026-1-01", "--to '2026-1-01' is not a date (YYYY-MM-DD, today or yesterday)"},
+        {"2026-02-30", "", "the argument from, '2026-02-30', is not a date (YYYY-MM-DD, today or yesterday)"},
+        {"", "2026-1-01", "the argument to, '2026-1-01', is not a date (YYYY-MM-DD, today or yesterday)"},
         {"2026-12-01x", "", nullptr},
         {" 2026-12-01", "", nullptr},
         {"2026-12-01T00:00", "", nullptr},
@@ -101,8 +101,10 @@ TEST(DaySpan, AnythingElseIsAUsageError) {
         {"2026-13-01", "", nullptr},
         {"Today", "", nullptr},
         {"tomorrow", "", nullptr},
-        {"2026-12-10", "2026-12-01", "--from 2026-12-10 comes after --to 2026-12-01"},
-        {"2026-12-17", "", "--from 2026-12-17 comes after --to 2026-12-16"}, // --from alone runs to today
+        {"2026-12-10", "2026-12-01",
+         "the argument from, 2026-12-10, comes after the argument to, 2026-12-01"},
+        {"2026-12-17", "", // from alone runs to today
+         "the argument from, 2026-12-17, comes after the argument to, 2026-12-16"},
         {"today", "yesterday", nullptr},
         {"1900-01-01", "2026-12-31", "a range of more than 100 years is not reported"},
         {"0001-01-01", "9999-12-31", nullptr},
@@ -207,7 +209,7 @@ TEST(Report, UnknownPeriodIsAUsageError) {
         } catch (const CommandError& e) {
             EXPECT_EQ(e.failure(), CommandFailure::Usage) << by;
             EXPECT_EQ(std::string(e.what()),
-                      "--by must be project, day, week or month, not '" + std::string(by) + "'");
+                      "the argument by must be project, day, week or month, not '" + std::string(by) + "'");
         }
     }
 }
