@@ -3,6 +3,7 @@
 #include "forms/OVConfig.h"
 #include "forms/form_style.h"
 #include "forms/forms_test_support.h"
+#include "forms/history_window.h"
 #include "forms/newProjectDlgUnit.h"
 
 #include <QAbstractButton>
@@ -38,16 +39,20 @@ std::multimap<QChar, QString> accessKeys(const QObject& root) {
         const int key = mnemonic[0].key();
         keys.emplace(QChar(key).toLower(), text);
     };
+    std::set<const QAction*> actions; // a menu's items are its children too: each counts once
     if (const auto* menu = qobject_cast<const QMenu*>(&root))
-        for (const QAction* action : menu->actions()) add(action->text());
+        for (const QAction* action : menu->actions()) actions.insert(action);
     for (const QObject* object : root.findChildren<QObject*>()) {
         if (const auto* button = qobject_cast<const QAbstractButton*>(object))
             add(button->text());
         else if (const auto* group = qobject_cast<const QGroupBox*>(object))
             add(group->title());
+        else if (const auto* action = qobject_cast<const QAction*>(object))
+            actions.insert(action);
         else if (const auto* text = qobject_cast<const QLabel*>(object); text && text->buddy())
             add(text->text());
     }
+    for (const QAction* action : actions) add(action->text());
     return keys;
 }
 
@@ -60,7 +65,8 @@ TEST_F(AccessTest, NoTwoItemsOfAMenuOrDialogShareAnAccessKey) {
     const std::vector<std::pair<const char*, const QObject*>> windows{{"tray menu", tray.menu},
                                                                       {"main window", &w},
                                                                       {"new project", w.newProjectDlg()},
-                                                                      {"settings", w.configForm()}};
+                                                                      {"settings", w.configForm()},
+                                                                      {"history", w.historyWindow()}};
     for (const auto& [name, window] : windows) {
         const std::multimap<QChar, QString> keys = accessKeys(*window);
         for (auto it = keys.begin(); it != keys.end(); it = keys.upper_bound(it->first))
