@@ -19,17 +19,17 @@ namespace orvanta {
 namespace {
 constexpr std::int32_t altBit = 1, ctrlBit = 2, shiftBit = 4;
 
-QCheckBox* checkBox(QWidget* parent, const char* name, const char* text, QRect place) {
+QCheckBox* checkBox(QWidget* parent, const char* name, const char* text, QRect where) {
     auto* box = new QCheckBox(QString::fromLatin1(text), parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(place);
+    orvanta::place(box, where);
     return box;
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* text, int top) {
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(200, top, 73, 25);
+    place(b, {200, top, 73, 25});
     return b;
 }
 } // namespace
@@ -44,14 +44,21 @@ TConfigForm::TConfigForm(Settings& settings, std::function<QString()> idleUnavai
 
     GroupBox1 = new QGroupBox(QStringLiteral("Hotkey settings"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(8, 16, 185, 105);
+    place(GroupBox1, {8, 16, 185, 105});
     AltChk = checkBox(GroupBox1, "AltChk", "Alt key", {112, 24, 57, 17});
     CtrlChk = checkBox(GroupBox1, "CtrlChk", "Ctrl key", {112, 48, 65, 17});
     ShiftChk = checkBox(GroupBox1, "ShiftChk", "Shift key", {112, 72, 65, 17});
     EnableHKChk = checkBox(GroupBox1, "EnableHKChk", "Enable hotkey", {8, 72, 97, 17});
     VKSelect = new QComboBox(GroupBox1);
     VKSelect->setObjectName(QStringLiteral("VKSelect"));
-    VKSelect->setGeometry(8, 24, 89, 21);
+    place(VKSelect, {8, 24, 89, 21});
+    // A combo box is read by its value; a label that names it is what a reader says. The group's title
+    // is there for the eye.
+    KeyLbl = new QLabel(QStringLiteral("Hotkey key"), GroupBox1);
+    KeyLbl->setObjectName(QStringLiteral("KeyLbl"));
+    KeyLbl->setBuddy(VKSelect);
+    place(KeyLbl, {8, 24, 89, 21}); // where a reader looks for it: on the combo box
+    KeyLbl->hide();
     for (std::int32_t index = 0; index < 48; ++index) {
         const std::int32_t key = indexToKey(index);
         VKSelect->addItem(key >= 0x70 ? QStringLiteral("F%1").arg(key - 0x6F) : QString(QChar(key)));
@@ -64,17 +71,17 @@ TConfigForm::TConfigForm(Settings& settings, std::function<QString()> idleUnavai
     IdleChk = checkBox(this, "IdleChk", "Ask about idle time after", {8, 160, 153, 21});
     IdleMinutes = new QSpinBox(this);
     IdleMinutes->setObjectName(QStringLiteral("IdleMinutes"));
-    IdleMinutes->setGeometry(164, 160, 53, 21);
+    place(IdleMinutes, {164, 160, 53, 21});
     IdleMinutes->setRange(idleMinutesMin, idleMinutesMax);
     IdleMinutes->setAccessibleName(QStringLiteral("Minutes away before asking"));
     IdleMinutesLbl = new QLabel(QStringLiteral("minutes"), this);
     IdleMinutesLbl->setObjectName(QStringLiteral("IdleMinutesLbl"));
-    IdleMinutesLbl->setGeometry(222, 160, 52, 21);
+    place(IdleMinutesLbl, {222, 160, 52, 21});
     IdleMinutesLbl->setBuddy(IdleMinutes);
     IdleReason = new QLabel(this);
     IdleReason->setObjectName(QStringLiteral("IdleReason"));
     IdleReason->setTextFormat(Qt::PlainText);
-    IdleReason->setGeometry(8, 184, 266, 17);
+    place(IdleReason, {8, 184, 266, 17});
     IdleReason->hide();
     HotkeyNote = new QLabel(this);
     HotkeyNote->setObjectName(QStringLiteral("HotkeyNote"));
@@ -152,7 +159,7 @@ void TConfigForm::placeNotes() {
         return;
     }
     const int noteHeight = HotkeyNote->heightForWidth(noteWidth);
-    HotkeyNote->setGeometry(8, top, noteWidth, noteHeight);
+    place(HotkeyNote, {8, top, noteWidth, noteHeight});
     setFixedSize(width, std::max(height, top + noteHeight + 7));
 }
 

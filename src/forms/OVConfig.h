@@ -35,6 +35,7 @@ public:
     QCheckBox* ShiftChk;
     QCheckBox* EnableHKChk;
     QComboBox* VKSelect;
+    QLabel* KeyLbl; // never shown: the name a screen reader gives VKSelect
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     QCheckBox* startStateChk;

@@ -20,11 +20,14 @@
 #include "shell/window_activation.h"
 #include "shell/window_system.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -36,7 +39,9 @@
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -55,7 +60,7 @@ QToolButton* speedButton(QWidget* parent, const char* name, int left, const char
                          const char* ownGlyph) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(left, 0, 33, 33);
+    place(button, {left, 0, 33, 33});
     button->setIcon(glyph(themeIcon, ownGlyph));
     button->setIconSize(QSize(27, 27));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -65,15 +70,64 @@ QToolButton* speedButton(QWidget* parent, const char* name, int left, const char
     return button;
 }
 
-QLabel* infoLabel(QWidget* parent, const char* name, int top) {
-    auto* label = new QLabel(QString::fromLatin1(name), parent);
+LineLabel* infoLabel(QWidget* parent, const char* name, int top) {
+    auto* label = new LineLabel(QString::fromLatin1(name), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setFont(pixelFont("Liberation Sans", 13));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(8, top, 370, 16); // to the window's edge: the text is never measured
+    place(label, {8, top, 370, 16}); // to the window's edge, where a longer text is cut
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
+}
+
+// The main window as a screen reader meets it: a window with the window's title for its name, whose
+// controls come in the order they have on the screen, row by row from the side where a line begins,
+// whatever order they were made in (which decides how overlapping ones are drawn).
+class MainWindowAccessible : public QAccessibleWidget {
+public:
+    explicit MainWindowAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    int childCount() const override { return static_cast<int>(controls().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<QWidget*> all = controls();
+        if (index < 0 || index >= static_cast<int>(all.size())) return nullptr;
+        return QAccessible::queryAccessibleInterface(all[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        const std::vector<QWidget*> all = controls();
+        const auto found = std::find(all.begin(), all.end(), child->object());
+        return found == all.end() ? -1 : static_cast<int>(found - all.begin());
+    }
+
+private:
+    std::vector<QWidget*> controls() const {
+        std::vector<QWidget*> all;
+        for (QObject* child : widget()->children()) {
+            auto* control = qobject_cast<QWidget*>(child);
+            if (control && !control->isWindow()) all.push_back(control);
+        }
+        const bool rightToLeft = widget()->layoutDirection() == Qt::RightToLeft;
+        std::stable_sort(all.begin(), all.end(), [rightToLeft](const QWidget* a, const QWidget* b) {
+            const QRect p = a->geometry(), q = b->geometry();
+            if (p.top() != q.top()) return p.top() < q.top();
+            return rightToLeft ? p.right() > q.right() : p.left() < q.left();
+        });
+        return all;
+    }
+};
+
+QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String(TMainOVForm::staticMetaObject.className()))
+        return new MainWindowAccessible(widget);
+    // The status bar is a plain widget that places its one panel as a status bar would.
+    if (className == QLatin1String("QWidget") && object->objectName() == QLatin1String("StatusBar") &&
+        qobject_cast<TMainOVForm*>(object->parent()))
+        return new QAccessibleWidget(widget, QAccessible::StatusBar);
+    return nullptr;
 }
 
 void setBackground(QWidget* widget, const QColor& colour) {
@@ -91,6 +145,8 @@ TMainOVForm::TMainOVForm(MainServices services)
           tableChanged();
           emit statusChanged(false);
       }) {
+    static const bool accessible = (QAccessible::installFactory(mainWindowAccessible), true);
+    (void)accessible;
     setObjectName(QStringLiteral("MainOVForm"));
     setWindowTitle(QStringLiteral("Orvanta"));
     makeFixedDialogFrame(this, 378, 239);
@@ -154,7 +210,7 @@ void TMainOVForm::buildControls() {
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Raised);
-    Bevel1->setGeometry(0, 32, 377, 41);
+    place(Bevel1, {0, 32, 377, 41});
     Bevel1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     tempInfo = infoLabel(this, "tempInfo", 36);
@@ -164,20 +220,21 @@ void TMainOVForm::buildControls() {
     // The status bar has one panel, placed as a status bar would place it.
     StatusBar = new QWidget(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setGeometry(0, 217, 378, 22);
+    place(StatusBar, {0, 217, 378, 22});
     statusPanel = new QLabel(StatusBar);
     statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
     statusPanel->setTextFormat(Qt::PlainText);
     statusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    statusPanel->setGeometry(2, 3, 376, 17);
+    place(statusPanel, {2, 3, 376, 17});
 
     projectSelect = new ProjectList(this);
     projectSelect->setObjectName(QStringLiteral("projectSelect"));
-    projectSelect->setGeometry(0, 72, 377, 145);
+    place(projectSelect, {0, 72, 377, 145});
     projectRows = new ProjectListModel(projects_, projectSelect);
     projectSelect->setModel(projectRows);
     projectSelect->setSelectionMode(QAbstractItemView::SingleSelection);
-    projectSelect->setTextElideMode(Qt::ElideNone);
+    projectSelect->setTextElideMode(Qt::ElideRight);
+    projectSelect->setAccessibleName(QStringLiteral("Projects"));
     projectSelect->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     projectSelect->setEditTriggers(QAbstractItemView::NoEditTriggers);
     projectSelect->setFocusPolicy(Qt::StrongFocus);
@@ -186,7 +243,7 @@ void TMainOVForm::buildControls() {
     timerPanel = new QFrame(this);
     timerPanel->setObjectName(QStringLiteral("timerPanel"));
     timerPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    timerPanel->setGeometry(248, 0, 129, 33);
+    place(timerPanel, {248, 0, 129, 33});
     timerPanel->setAutoFillBackground(true);
     timerLabel = new QLabel(QStringLiteral(" 0:00:00 "), timerPanel);
     timerLabel->setObjectName(QStringLiteral("timerLabel"));
@@ -197,7 +254,7 @@ void TMainOVForm::buildControls() {
     QPalette clock = timerLabel->palette();
     clock.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
     timerLabel->setPalette(clock);
-    timerLabel->setGeometry(8, 4, 130, 28); // past the panel's right edge, as the clock's own width was
+    place(timerLabel, {8, 4, 130, 28}); // past the panel's right edge, as the clock's own width was
     setClockColours(false);
 
     Timer1 = new QTimer(this);
@@ -245,6 +302,9 @@ void TMainOVForm::buildActions() {
     addShortcut(deleteAction, "delete", QKeySequence(Qt::Key_Delete), &TMainOVForm::deleteBtnClick);
     addShortcut(Search, "Search", QKeySequence(Qt::Key_F2), &TMainOVForm::SearchBtnClick);
     addShortcut(historyAction, "History", QKeySequence(Qt::CTRL | Qt::Key_H), &TMainOVForm::History1Click);
+    // The Menu key needs no shortcut: it comes as a request for a context menu from the keyboard.
+    addShortcut(menuAction, "MenuKey", QKeySequence(Qt::SHIFT | Qt::Key_F10),
+                &TMainOVForm::openMenuFromKeyboard);
 }
 
 void TMainOVForm::buildTrayMenu() {
@@ -259,12 +319,20 @@ void TMainOVForm::buildTrayMenu() {
     Start1 = item("Start1", "S&tart/Stop", &TMainOVForm::StartStopExecute);
     ShowHide1 = item("ShowHide1", "&Show/Hide", &TMainOVForm::ShowHide1Click);
     Configuration1 = item("Configuration1", "S&ettings", &TMainOVForm::Configuration1Click);
-    History1 = item("History1", "&History", &TMainOVForm::History1Click);
+    History1 = item("History1", "H&istory", &TMainOVForm::History1Click);
     N1 = TrayMenu->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     About1 = item("About1", "About", &TMainOVForm::About1Click);
     Help1 = item("Help1", "&Help", &TMainOVForm::Help1Click);
     Exit1 = item("Exit1", "E&xit", &TMainOVForm::Exit1Click);
+}
+
+void TMainOVForm::openMenuFromKeyboard() {
+    // At the selected row, where the user's eyes are; without one, in the middle of the list.
+    const QModelIndex current = projectSelect->currentIndex();
+    const QWidget* rows = projectSelect->viewport();
+    const QPoint at = current.isValid() ? projectSelect->visualRect(current).center() : rows->rect().center();
+    TrayMenu->popup(rows->mapToGlobal(at));
 }
 
 void TMainOVForm::guarded(const std::function<void()>& handler) {
@@ -771,7 +839,7 @@ void TMainOVForm::deleteBtnClick() {
         const int row = selectedRow();
         if (row < 0 || session_.logging()) return;
         if (!services_.boxes.confirm(QStringLiteral("Delete ") +
-                                     shown(projects_[static_cast<std::size_t>(row)].title)) ||
+                                     titleForBox(shown(projects_[static_cast<std::size_t>(row)].title))) ||
             canExit())
             return;
         history_.dropProject(static_cast<std::size_t>(row)); // first: a failure leaves the project
@@ -889,9 +957,24 @@ void TMainOVForm::changeEvent(QEvent* event) {
 }
 
 void TMainOVForm::contextMenuEvent(QContextMenuEvent* event) {
+    // From the keyboard the menu is the only way to the tray menu's items that the window has.
+    if (event->reason() == QContextMenuEvent::Keyboard) return openMenuFromKeyboard();
     // Without a notification area, the tray menu (and with it Exit) opens on the window itself.
     if (services_.tray.available()) return QWidget::contextMenuEvent(event);
     TrayMenu->popup(event->globalPos());
+}
+
+bool TMainOVForm::event(QEvent* event) {
+    // The info lines let the mouse through to the window: the window answers for them.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (const LineLabel* line : {tempInfo, timeInfo}) {
+            if (!line->geometry().contains(help->pos()) || !line->cut()) continue;
+            QToolTip::showText(help->globalPos(), line->text(), this, line->geometry());
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 // SessionView

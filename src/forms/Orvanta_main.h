@@ -30,6 +30,7 @@ class DesktopOpener;
 class GlobalHotkey;
 class HistoryWindow;
 class IdleMonitor;
+class LineLabel;
 class MessageBoxes;
 class ProjectList;
 class ProjectListModel;
@@ -159,7 +160,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The right button opens the tray menu's items on the window only without a notification area; the
+    // Menu key and Shift+F10 open them always.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override; // the whole text of a cut info line, as its tooltip
     // A window that comes into view shows the running session's seconds at once.
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -173,8 +177,8 @@ private:
     QToolButton* helpBtn;
     QToolButton* SearchBtn;
     QFrame* Bevel1;
-    QLabel* tempInfo;
-    QLabel* timeInfo;
+    LineLabel* tempInfo;
+    LineLabel* timeInfo;
     QFrame* timerPanel;
     QLabel* timerLabel;
     ProjectList* projectSelect;
@@ -189,6 +193,7 @@ private:
     QAction* deleteAction; // "delete"
     QAction* Search;
     QAction* historyAction; // "History"
+    QAction* menuAction;    // Shift+F10: the tray menu's items, as the Menu key opens them
     // The tray menu; it has no parent window, so that it stays usable while a dialog is open.
     std::unique_ptr<QMenu> TrayMenu;
     QAction* Start1;
@@ -220,6 +225,8 @@ private:
     void buildControls();
     void buildActions();
     void buildTrayMenu();
+    // The tray menu at the control that has the keyboard focus.
+    void openMenuFromKeyboard();
     // Runs a handler; an error it raises is shown in the error box instead of reaching the event loop.
     void guarded(const std::function<void()>& handler);
     // A handler of the window run through guarded(), for a signal, the tray icon or the hotkey.

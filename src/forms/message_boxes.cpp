@@ -1,5 +1,7 @@
 #include "forms/message_boxes.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +16,11 @@ void centre(QWidget& box) {
         box.move(screen->availableGeometry().center() - box.rect().center());
 }
 } // namespace
+
+QString titleForBox(const QString& title) {
+    constexpr int widest = 480; // within the narrowest a box is before it wraps its lines
+    return QFontMetrics(QApplication::font("QMessageBox")).elidedText(title, Qt::ElideRight, widest);
+}
 
 int QtMessageBoxes::run(int icon, const QString& caption, const QString& text, int buttons,
                         int defaultButton) {

@@ -7,6 +7,10 @@ class QWidget;
 
 namespace orvanta {
 
+// A title as a box shows it within its text: cut with "…" where it is wider than a box's line, so that
+// a very long one neither widens the box past the screen nor is cut at the box's edge.
+QString titleForBox(const QString& title);
+
 // The answers to the question about time away from the desk.
 enum class AwayAnswer { Keep, RemoveAndGoOn, RemoveAndStop };
 

@@ -19,20 +19,20 @@ TnewProjectDlg::TnewProjectDlg(QWidget* parent) : QDialog(parent) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
         l->setObjectName(QString::fromLatin1(name));
         l->setTextFormat(Qt::PlainText);
-        l->move(x, y);
         l->adjustSize();
+        place(l, {QPoint(x, y), l->size()});
         return l;
     };
     auto edit = [this](const char* name, int x, int y, int w, int h) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        e->setGeometry(x, y, w, h);
+        place(e, {x, y, w, h});
         return e;
     };
     auto button = [this](const char* name, const char* text, int x) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(x, 104, 73, 25);
+        place(b, {x, 104, 73, 25});
         return b;
     };
     Label1 = label("Label1", "Project/activity title", 8, 8);
@@ -42,6 +42,9 @@ TnewProjectDlg::TnewProjectDlg(QWidget* parent) : QDialog(parent) {
     OKBtn = button("OKBtn", "OK", 144);
     CancelBtn = button("CancelBtn", "Cancel", 224);
     OKBtn->setDefault(true); // Enter in either field presses OK
+    // What a screen reader says for each field.
+    Label1->setBuddy(titleEdt);
+    Label2->setBuddy(durationEdt);
     setTabOrder(titleEdt, durationEdt);
     setTabOrder(durationEdt, OKBtn);
     setTabOrder(OKBtn, CancelBtn);

@@ -3,8 +3,11 @@
 #include "model/logging_session.h"
 #include "model/title_text.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace orvanta {
 
@@ -49,11 +52,29 @@ void ProjectListModel::setActiveRow(int row) {
 namespace {
 
 // Rows of 13 pixels, as the list has always drawn them, as wide as the list: the size needs no font,
-// so that the window can be shown before any font is loaded.
+// so that the window can be shown before any font is loaded. A row whose text is cut (with "…", as the
+// list draws it) shows the whole text as its tooltip.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, 13}; }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem row = option;
+        initStyleOption(&row, index);
+        const QStyle* style = view->style();
+        // The room for the text, less the margin the style keeps on either side of it.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &row, view).width() - 2 * margin;
+        if (row.fontMetrics.horizontalAdvance(row.text) > room)
+            QToolTip::showText(event->globalPos(), row.text, view, option.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
 };
 
 } // namespace

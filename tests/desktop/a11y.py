@@ -13,6 +13,12 @@ interface (AT-SPI), for the desktop tests of time away.
       or 0). Backslashes, tabs and line breaks in names are written \\\\, \\t and \\n.
   a11y.py press ADDRESS NAME
       presses (AT-SPI's action) the push button NAME of that box
+  a11y.py tree ADDRESS WINDOW
+      the showing top-level window named WINDOW on the accessibility bus ADDRESS and every showing object
+      below it, in the toolkit's order, one line each: "role TAB name TAB labels TAB x TAB y TAB width TAB
+      height TAB focusable TAB actions", with labels the names of the objects that label it (joined by |),
+      x y the top left corner on the screen, focusable 1 or 0, and actions the names of its actions
+      (joined by |). Names are escaped as for away.
 
 Exit status: 0 done, 1 no such box (or, for press, no such button in it), 2 an error on the bus.
 """
@@ -27,9 +33,11 @@ ACCESSIBLE = 'org.a11y.atspi.Accessible'
 COMPONENT = 'org.a11y.atspi.Component'
 ACTION = 'org.a11y.atspi.Action'
 # AT-SPI's states, as bits of the two 32-bit words of GetState.
+FOCUSABLE = 11
 FOCUSED = 12
 SHOWING = 25
 SCREEN = 0  # GetExtents's coordinates: the screen's
+LABELLED_BY = 2  # AT-SPI's relation: the targets label the object
 QUESTION = 'You were away'
 NO_BOX = 1
 
@@ -57,6 +65,19 @@ class Node:
     def middle(self):
         x, y, width, height = self.call(COMPONENT, 'GetExtents', dbus.UInt32(SCREEN))
         return x + width // 2, y + height // 2
+
+    def extents(self):
+        return tuple(int(value) for value in self.call(COMPONENT, 'GetExtents', dbus.UInt32(SCREEN)))
+
+    def labels(self):
+        return [Node(self.bus, owner, path).name()
+                for kind, targets in self.call(ACCESSIBLE, 'GetRelationSet') if kind == LABELLED_BY
+                for owner, path in targets]
+
+    def actions(self):
+        if ACTION not in [str(name) for name in self.call(ACCESSIBLE, 'GetInterfaces')]:
+            return []
+        return [str(action[0]) for action in self.call(ACTION, 'GetActions')]
 
     def children(self):
         return [Node(self.bus, owner, path) for owner, path in self.call(ACCESSIBLE, 'GetChildren')]
@@ -125,6 +146,23 @@ def press(address, name):
     return NO_BOX
 
 
+def tree(address, name):
+    bus = dbus.bus.BusConnection(address)
+    for window in windows(bus):
+        if window.name() != name or not window.has_state(SHOWING):
+            continue
+        for node in window.walk():
+            if not node.has_state(SHOWING):
+                continue
+            labels = '|'.join(escaped(label) for label in node.labels())
+            print('\t'.join([node.role(), escaped(node.name()), labels] +
+                            [str(value) for value in node.extents()] +
+                            [str(int(node.has_state(FOCUSABLE))), '|'.join(node.actions())]))
+        return 0
+    sys.stderr.write('no showing window %r\n' % name)
+    return NO_BOX
+
+
 def serve(address):
     import dbus.mainloop.glib
     import dbus.service
@@ -154,7 +192,7 @@ def serve(address):
 
 
 def main(argv):
-    commands = {'serve': (serve, 1), 'away': (away, 1), 'press': (press, 2)}
+    commands = {'serve': (serve, 1), 'away': (away, 1), 'press': (press, 2), 'tree': (tree, 2)}
     if len(argv) < 2 or argv[1] not in commands or len(argv) != 2 + commands[argv[1]][1]:
         sys.stderr.write(__doc__)
         return 2

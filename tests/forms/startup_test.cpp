@@ -109,7 +109,7 @@ TEST_F(StartupTest, TitleOfMillionsOfBytesIsShownByItsHead) {
     EXPECT_EQ(rowText(w, 0), head);
     boxes.answers.push_back(false);
     w.deleteBtnClick();
-    EXPECT_EQ(boxes.confirmations, std::vector<QString>{"Delete " + head});
+    EXPECT_EQ(boxes.confirmations, std::vector<QString>{"Delete " + titleForBox(head)});
     w.FormDestroy();
     EXPECT_EQ(readFile(dataFile()), huge + "\r\n0 0 1\r\nSmall\r\n0 0 0\r\n"); // stored whole
 }

@@ -36,7 +36,7 @@ TEST_F(TrayTest, MenuItemsInOrder) {
         EXPECT_FALSE(action->isCheckable());
         EXPECT_TRUE(action->shortcut().isEmpty());
     }
-    EXPECT_EQ(captions.join('|'), "S&tart/Stop|&Show/Hide|S&ettings|&History|-|About|&Help|E&xit");
+    EXPECT_EQ(captions.join('|'), "S&tart/Stop|&Show/Hide|S&ettings|H&istory|-|About|&Help|E&xit");
     EXPECT_EQ(tray.menu->defaultAction(), nullptr);
     EXPECT_EQ(tray.menu->parentWidget(), nullptr); // usable while a dialog holds up the window
 }
@@ -261,10 +261,11 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowIsNeverHidden) {
     EXPECT_FALSE(w.isMinimized());
 }
 
+// (the keyboard's menu opens the tray menu's items there all the same: see access_test.cpp)
 TEST_F(TrayTest, WithANotificationAreaTheWindowHasNoMenuOfItsOwn) {
     TMainOVForm& w = start(twoProjects);
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), w.mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(&w, &menuKey);
+    QContextMenuEvent rightButton(QContextMenuEvent::Mouse, QPoint(5, 5), w.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&w, &rightButton);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
