@@ -84,7 +84,7 @@ public:
     bool ending() const { return canExit(); }
     // Where the start-up stands, for the commands from outside. readable(): the table, the settings and
     // the journal are what the start-up makes of them; only from then on may a box of the start-up open.
-    // startedUp(): FormCreate has done its work, and changes may come.
+    // startedUp(): the start-up, one change, is over, and other changes may come.
     bool readable() const { return readable_; }
     bool startedUp() const { return started_; }
     void Exit1Click() { endProgram(EndRequest::Exit); }
