@@ -107,13 +107,10 @@ int orvantaProgram(int argc, char* argv[]) {
         &app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { MainOVForm.commitData(); },
         Qt::DirectConnection);
     keeper.listen();
-
-    MainOVForm.FormCreate();
-    startupNotice.startUpOver(MainOVForm.isVisible()); // hidden: waiting in the tray
-    // The icon of the program's other windows; like the main window's, set once that window is shown.
-    QApplication::setWindowIcon(idlePicture());
-    // Commands from outside, once the window is ready for them: through the socket, and on the session
-    // bus when there is one.
+    // Commands from outside: through the socket, and on the session bus when there is one. They are there
+    // from the start-up on, so that a box of the start-up (the hotkey that cannot be had) holds up none of
+    // those that read and no quit; the others are answered as by a copy that is starting until the
+    // start-up is over (see RemoteCommands).
     RemoteCommands commands(MainOVForm);
     DBusService bus(commands);
     keeper.setCommands(&commands);
@@ -121,7 +118,16 @@ int orvantaProgram(int argc, char* argv[]) {
         keeper.statusChanged(status);
         bus.statusChanged(status);
     });
-    if (!MainOVForm.ending() && bus.publish()) commands.announce();
+    // The bus is reached in the first event loop that runs: a box's of the start-up, or else the program's
+    // own, once the window is shown.
+    QTimer::singleShot(0, &app, [&] {
+        if (!MainOVForm.ending() && bus.publish()) commands.announce();
+    });
+
+    MainOVForm.FormCreate();
+    startupNotice.startUpOver(MainOVForm.isVisible()); // hidden: waiting in the tray
+    // The icon of the program's other windows; like the main window's, set once that window is shown.
+    QApplication::setWindowIcon(idlePicture());
     // An end that came during start-up (while a box was open) still goes through the event loop once,
     // which leaves Qt ready to show the boxes of the shutdown.
     if (MainOVForm.ending()) QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });

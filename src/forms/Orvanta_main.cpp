@@ -355,6 +355,8 @@ void TMainOVForm::tell(const std::string& text, bool error) {
     if (toStandardError_) {
         std::fprintf(stderr, "Orvanta: %s\n", text.c_str());
         std::fflush(stderr);
+    } else if (loading_) {
+        notices_.push_back({text, error}); // told, in order, once the start-up has read everything
     } else if (started_ && phase_ == Phase::Running) {
         const std::string kind = text.substr(0, text.find(';'));
         const auto same = std::find_if(notices_.begin(), notices_.end(), [&](const Notice& told) {
@@ -422,6 +424,11 @@ void TMainOVForm::FormCreate() {
 }
 
 void TMainOVForm::startUp() {
+    // What the reading has to tell waits until everything is read: a box runs an event loop, in which the
+    // commands from outside that read are answered, and they must find the table, the settings and the
+    // journal whole.
+    loading_ = true;
+    bool loaded = false;
     try {
         projects_.clear();
         rebuildList();
@@ -429,22 +436,28 @@ void TMainOVForm::startUp() {
         loadProjects();
         loadSettings();
         updateInfoLabels();
-        registerHotkey();
-        if (settings_.displayFormOnLoad && !canExit()) {
-            show();
-            raise();
-            activateWindow();
-        }
+        loaded = true;
     } catch (const std::exception& e) {
         reportError(e);
         // Before the damaged table is first saved, the user learns where the file as it was went.
         const std::string kept = services_.keeper.keptAsDamaged();
         if (!kept.empty()) tell("The file as it was is kept as " + fileNameOf(kept) + ".", false);
     }
-    // Only now: a window that has an icon when it is shown waits for its pictures to be read.
-    setWindowIcon(loggingPicture());
     // Sessions a crash cut off are closed before a new one can start, with what the table holds.
     guarded([this] { history_.closeCutSessions(); });
+    loading_ = false;
+    readable_ = true;
+    for (const Notice& notice : std::exchange(notices_, {})) tell(notice.text, notice.error);
+    if (loaded) {
+        guarded([this] { registerHotkey(); });
+        if (settings_.displayFormOnLoad && !canExit()) {
+            show();
+            raise();
+            activateWindow();
+        }
+    }
+    // Only now: a window that has an icon when it is shown waits for its pictures to be read.
+    setWindowIcon(loggingPicture());
     // Without a notification area nothing could bring a hidden window back.
     if (!services_.tray.available() && !canExit()) showInFront();
 }

@@ -83,6 +83,11 @@ public:
     // commands from outside, the program's event loop).
     bool canExit() const { return phase_ != Phase::Running; }
     bool ending() const { return canExit(); }
+    // Where the start-up stands, for the commands from outside. readable(): the table, the settings and
+    // the journal are what the start-up makes of them; only from then on may a box of the start-up open.
+    // startedUp(): the start-up, one change, is over, and other changes may come.
+    bool readable() const { return readable_; }
+    bool startedUp() const { return started_; }
     void Exit1Click() { endProgram(EndRequest::Exit); }
     // The session manager's commit request: both files written with the running seconds booked; the
     // session goes on.
@@ -300,7 +305,9 @@ private:
     std::deque<Notice> notices_; // told while the program runs, not shown yet
     bool noticesPosted_ = false; // showNotices is due from the event loop
     bool showingNotices_ = false;
-    bool started_ = false; // the start-up has ended: notices wait for the event loop
+    bool started_ = false;  // the start-up has ended: notices wait for the event loop
+    bool loading_ = false;  // the start-up reads the files: what it has to tell waits until it has read them
+    bool readable_ = false; // the start-up has read the files and closed the sessions a crash cut off
     std::unique_ptr<TnewProjectDlg> newProjectDlg_;
     std::unique_ptr<TConfigForm> configForm_;
     std::unique_ptr<HistoryWindow> historyWindow_;

@@ -1,5 +1,7 @@
 #include "forms/message_boxes.h"
 
+#include "shell/pictures.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -10,6 +12,12 @@
 namespace orvanta {
 
 namespace {
+// A box takes the icon of its main window, else the application's; a box of the start-up comes before
+// either is set (the pictures are read only once the main window is shown), so it is given its own.
+void giveIcon(QWidget& box) {
+    if (box.windowIcon().isNull()) box.setWindowIcon(idlePicture());
+}
+
 void centre(QWidget& box) {
     box.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -30,6 +38,7 @@ int QtMessageBoxes::run(int icon, const QString& caption, const QString& text, i
     box.setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
     box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
     if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
+    giveIcon(box);
     centre(box);
     return box.exec();
 }
@@ -63,6 +72,7 @@ AwayAnswer QtMessageBoxes::askAboutAway(const QString& text) {
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    giveIcon(box);
     centre(box);
     box.show();
     box.raise();

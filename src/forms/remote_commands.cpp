@@ -38,6 +38,16 @@ void RemoteCommands::mustRun() const {
     if (window_.ending()) throw CommandError(CommandFailure::NotRunning, "Orvanta is ending");
 }
 
+void RemoteCommands::mayRead() const {
+    mustRun();
+    if (!window_.readable()) throw CommandError(CommandFailure::NotReady, "Orvanta is starting");
+}
+
+void RemoteCommands::mayChange() const {
+    mustRun();
+    if (!window_.startedUp()) throw CommandError(CommandFailure::NotReady, "Orvanta is starting");
+}
+
 int RemoteCommands::rowOf(const std::string& wanted) const {
     const Projects& projects = window_.projects();
     for (std::size_t row = 0; row < projects.size(); ++row)
@@ -60,7 +70,7 @@ void RemoteCommands::changeOrWait(const std::function<void()>& change) {
 }
 
 void RemoteCommands::start(const std::string& title) {
-    mustRun();
+    mayChange();
     // Refused at once when there is no such project now; found again when its turn comes.
     const auto row = [this, title] { return title.empty() ? selectedRow() : rowOf(title); };
     row();
@@ -68,12 +78,12 @@ void RemoteCommands::start(const std::string& title) {
 }
 
 void RemoteCommands::stop() {
-    mustRun();
+    mayChange();
     changeOrWait([this] { window_.StopBtnClick(); });
 }
 
 void RemoteCommands::toggle() {
-    mustRun();
+    mayChange();
     if (!window_.session().logging()) selectedRow();
     changeOrWait([this] {
         if (window_.session().logging())
@@ -84,7 +94,7 @@ void RemoteCommands::toggle() {
 }
 
 void RemoteCommands::add(const std::string& title, const QString& estimate) {
-    mustRun();
+    mayChange();
     if (title.empty()) throw CommandError(CommandFailure::Usage, "a project needs a title");
     bool carried = false;
     try {
@@ -96,34 +106,35 @@ void RemoteCommands::add(const std::string& title, const QString& estimate) {
 }
 
 void RemoteCommands::show() {
-    mustRun();
+    mayChange();
     window_.showInFront();
 }
 
 void RemoteCommands::hide() {
-    mustRun();
+    mayChange();
     window_.hideWindow();
 }
 
 void RemoteCommands::toggleWindow() {
-    mustRun();
+    mayChange();
     window_.WMHotkey();
 }
 
 void RemoteCommands::quit() {
     mustRun();
     // After the answer is on its way; the end tells its errors on standard error, as nobody at the desk
-    // asked for it.
+    // asked for it. Also while a box of the start-up is open: it closes as cancelled, and the start-up
+    // ends without showing the window, as at an end signal.
     QTimer::singleShot(0, &window_, [this] { window_.endProgram(EndRequest::Command); });
 }
 
 ProgramStatus RemoteCommands::status() {
-    mustRun();
+    mayRead();
     return window_.status();
 }
 
 ProjectListing RemoteCommands::projects() {
-    mustRun();
+    mayRead();
     ProjectListing list{window_.projects(), -1};
     if (window_.session().logging()) {
         const RecordOverride booked = window_.session().bookedSoFar();
@@ -134,7 +145,7 @@ ProjectListing RemoteCommands::projects() {
 }
 
 ReportResult RemoteCommands::report(const DayRangeRequest& days, const QString& by) {
-    mustRun();
+    mayRead();
     History& history = window_.history();
     ReportResult result = makeReport([&] { return history.sessions(); }, days, by, QDate::currentDate(),
                                      history.clock().utcNow());
@@ -143,7 +154,7 @@ ReportResult RemoteCommands::report(const DayRangeRequest& days, const QString& 
 }
 
 LogResult RemoteCommands::log(const DayRangeRequest& days) {
-    mustRun();
+    mayRead();
     History& history = window_.history();
     LogResult result =
         makeLog([&] { return history.sessions(); }, days, QDate::currentDate(), history.clock().utcNow());

@@ -1,6 +1,7 @@
 #pragma once
 // The commands from outside (the command line, D-Bus) carried out on the main window, as its own
-// controls would: one window, one table, one writer.
+// controls would: one window, one table, one writer. They may be given to the socket and the bus before
+// the start-up, and answer as a starting copy until it has got far enough (see mayRead and mayChange).
 
 #include "shell/commands.h"
 
@@ -40,6 +41,11 @@ signals:
 private:
     // Refuses every command once the program is ending.
     void mustRun() const;
+    // While the start-up runs, CommandError NotReady: those that read wait until the files are read (a box
+    // of the start-up may be open then, and they are answered inside it); those that change something
+    // wait until the start-up is over, so that none runs in its middle. Quit may come at any time.
+    void mayRead() const;
+    void mayChange() const;
     // A change carried out on the window, or waiting its turn behind a box the user is to answer: then
     // CommandError Waiting.
     void changeOrWait(const std::function<void()>& change);

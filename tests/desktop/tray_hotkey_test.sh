@@ -92,6 +92,21 @@ end_with TERM "$APP_PID"
 GRAB=$!
 remember "$GRAB"
 wait_until 10 grep -q . "$WORK/grab.out"
+# While that box is open, the commands that read and quit are answered, and quit ends the program as
+# any end does: the box closes, and both files are written.
+start_app boxed '[Main]\r\nDisplayFormOnLoad=1\r\n'
+wait_until 20 box_shown || fail "boxed: no box at start-up"
+table=$(cat "$DATA/ov.data")
+boxed() { XDG_DATA_HOME="$WORK/boxed" timeout 20 "$APP" "$@" 2>&1; }
+check "status is answered while the start-up's box is open" [ "$(boxed status)" = "Nothing is running" ]
+check "and projects" eval '[[ "$(boxed projects --format json)" == "[{\"title\":\"Report\",\"estimate\":36000,"* ]]'
+check "quit is answered" boxed quit
+timeout 20 tail --pid="$APP_PID" -f /dev/null
+kill -0 "$APP_PID" 2>/dev/null && kill -KILL "$APP_PID"
+wait "$APP_PID"
+check "and ends the program with code 0" [ $? = 0 ]
+check "which writes the settings" grep -q "Shifts=5" "$DATA/ovconf"
+check "and the table as it was" [ "$(cat "$DATA/ov.data")" = "$table" ]
 start_app taken '[Main]\r\nDisplayFormOnLoad=1\r\n'
 check "a taken combination gives a box at start-up" wait_until 20 box_shown
 check "the box comes before the window" hidden

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace orvanta {
@@ -185,6 +186,81 @@ TEST_F(RemoteCommandsTest, EndingWindowRefusesEveryCommand) {
     for (const auto& command : all) EXPECT_EQ(failureOf(command), CommandFailure::NotRunning);
     EXPECT_EQ(runningRow(), 1);
     EXPECT_EQ(window->projects().size(), 3u);
+    window->FormDestroy();
+}
+
+// The box of the start-up about a hotkey that cannot be had holds up neither the commands that read nor
+// quit. Those that change something are answered as by a copy that is starting, and none runs in the
+// start-up's middle. A quit ends the program in order: the box closes, the window never shows, and the
+// end writes both files.
+TEST_F(RemoteCommandsTest, WhileTheStartUpsBoxIsOpenReadsAndQuitAreAnswered) {
+    std::filesystem::create_directories(folder());
+    test::writeFile(dataFile(), threeProjects);
+    test::writeFile(configFile(), "[Main]\r\nselected=1\r\nDisplayFormOnLoad=1\r\n");
+    hotkey.taken = true;
+    make();
+    RemoteCommands& c = *(commands = new RemoteCommands(*window));
+    const std::function<void()> changes[] = {
+        [&] { c.start("Report"); }, [&] { c.start(""); }, [&] { c.stop(); }, [&] { c.toggle(); },
+        [&] { c.add("New", ""); },  [&] { c.show(); },    [&] { c.hide(); }, [&] { c.toggleWindow(); },
+    };
+    bool inside = false;
+    boxes.whileOpen = [&] {
+        inside = true;
+        EXPECT_EQ(c.status(), ProgramStatus{});
+        const ProjectListing listing = c.projects();
+        EXPECT_EQ(listing.projects.size(), 3u);
+        EXPECT_EQ(listing.runningRow, -1);
+        EXPECT_TRUE(c.report({"2026-12-01", "2026-12-31"}, "project").rows.empty());
+        EXPECT_TRUE(c.log({"2026-12-01", "2026-12-31"}).sessions.empty());
+        for (const auto& change : changes) {
+            EXPECT_EQ(failureOf(change), CommandFailure::NotReady);
+            EXPECT_EQ(message, "Orvanta is starting");
+        }
+        c.quit();
+        QCoreApplication::processEvents(); // its turn comes inside the box, as in the program
+    };
+    window->FormCreate();
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(boxes.messages,
+              std::vector<QString>{"Unable to assign hotkey, it may clash with another application."});
+    EXPECT_TRUE(window->ending());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(runningRow(), -1);
+    EXPECT_EQ(window->projects().size(), 3u);
+    test::settleEnd();
+    window->FormDestroy();
+    EXPECT_EQ(test::readFile(dataFile()), threeProjects);
+    const std::string settings = test::readFile(configFile());
+    EXPECT_NE(settings.find("selected=1\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Shifts=5\r\n"), std::string::npos) << settings; // written as at every end
+}
+
+// The start-up's boxes open only once the files are read and the sessions a crash cut off are closed:
+// inside the box about a damaged data file, the commands read what the program goes on with.
+TEST_F(RemoteCommandsTest, InsideTheBoxOfADamagedFileTheReadsFindTheFilesRead) {
+    on(threeProjects).start("Client");
+    clock.advance(90'000);
+    window->minuteSaveTimer();
+    // A crash: no end, no save. The data file is then found damaged after its first record.
+    test::writeFile(dataFile(), "Report\r\n36000 5400 3\r\nClient\r\nseven 1800 1\r\n");
+    make();
+    RemoteCommands& c = *(commands = new RemoteCommands(*window));
+    std::optional<LogResult> log;
+    std::optional<ProjectListing> listing;
+    boxes.whileOpen = [&] {
+        log = c.log({"2026-12-01", "2026-12-31"});
+        listing = c.projects();
+    };
+    window->FormCreate();
+    ASSERT_EQ(boxes.errors, std::vector<QString>{"Invalid numeric input."});
+    ASSERT_TRUE(log && listing);
+    ASSERT_EQ(log->sessions.size(), 1u);
+    EXPECT_EQ(log->sessions[0].title, "Client");
+    EXPECT_TRUE(log->sessions[0].cut);
+    EXPECT_TRUE(log->sessions[0].end.has_value());
+    EXPECT_EQ(listing->projects, window->projects());
+    EXPECT_EQ(listing->projects.size(), 1u);
     window->FormDestroy();
 }
 

@@ -7,8 +7,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -175,6 +178,67 @@ TEST_F(StartupTest, HotkeyRegistration) {
     EXPECT_TRUE(w.isVisible()); // start-up goes on
     w.FormDestroy();
     EXPECT_EQ(taken.hotkey.calls.size(), 1u); // nothing held, nothing released
+}
+
+// The boxes of the start-up come before the main window and the application have their icons: each has
+// the stopwatch of its own, in the widget and in the window that the desktop is given.
+TEST_F(StartupTest, BoxesOfTheStartUpHaveTheStopwatch) {
+    struct Case {
+        const char* name;
+        std::string data;
+        bool hotkeyTaken;
+        std::vector<QString> boxes; // each box's text, up to its first "…"
+    };
+    const QString clash = "Unable to assign hotkey, it may clash with another application.";
+    const Case cases[] = {
+        {"hotkey taken", twoProjects, true, {clash}},
+        {"damaged data file",
+         "Report\r\nseven 0 0\r\n",
+         false,
+         {"Invalid numeric input.", "The file as it was is kept as ov.data.damaged-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setWindowIcon(QIcon()); // as in the program until its main window is shown
+        test::WindowFixture f;
+        QtMessageBoxes realBoxes;
+        std::filesystem::create_directories(f.folder());
+        test::writeFile(f.dataFile(), c.data);
+        f.hotkey.taken = c.hotkeyTaken;
+        DataKeeper keeper(f.dir.path());
+        IdleMonitor idleMonitor(f.idleDesktop, f.clock);
+        TMainOVForm w(
+            {keeper, f.clock, f.texts, realBoxes, f.opener, f.tray, f.hotkey, f.windows, idleMonitor});
+        realBoxes.setMainWindow(&w);
+        struct Opened {
+            QString text;
+            bool widgetIcon, windowIcon, drawn;
+        };
+        std::vector<Opened> opened;
+        QTimer answer; // answers each box with OK once it is up
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            const QIcon icon = box->windowIcon();
+            opened.push_back({box->text(), !icon.isNull(),
+                              box->windowHandle() && !box->windowHandle()->icon().isNull(),
+                              !icon.pixmap(16, 16).isNull()});
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start();
+        w.FormCreate();
+        answer.stop();
+        ASSERT_EQ(opened.size(), c.boxes.size());
+        for (std::size_t i = 0; i < opened.size(); ++i) {
+            EXPECT_TRUE(opened[i].text.startsWith(c.boxes[i])) << opened[i].text.toStdString();
+            EXPECT_TRUE(opened[i].widgetIcon) << i;
+            EXPECT_TRUE(opened[i].windowIcon) << i;
+            EXPECT_TRUE(opened[i].drawn) << i;
+        }
+        w.hide();
+        w.FormDestroy();
+    }
 }
 
 TEST_F(StartupTest, WindowPlaceFromTheSettings) {
