@@ -20,21 +20,6 @@ std::string quoted(const std::string& title) {
     return "\"" + titleForDisplay(title) + "\"";
 }
 
-// The forms of a refusal's moments when no others are given.
-class IsoTexts : public MomentTexts {
-public:
-    std::string dateText(const LocalDateTime& t) const override {
-        char text[24];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-        return text;
-    }
-    std::string timeText(const LocalDateTime& t) const override {
-        char text[24];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-        return text;
-    }
-};
-
 bool sameDay(const LocalDateTime& a, const LocalDateTime& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
@@ -122,7 +107,7 @@ std::string History::refusal(const std::string* title, std::int32_t place, std::
         const std::int64_t otherTo = other.end ? other.end->utc : now();
         if (start < otherTo && other.start.utc < to) {
             // As the history's table writes a session: the end without its date on the day it started.
-            static const IsoTexts iso;
+            static const IsoMomentTexts iso;
             const MomentTexts& forms = texts ? *texts : iso;
             const LocalDateTime from = clock_.localAt(other.start.utc);
             std::string span = forms.dateText(from) + " " + forms.timeText(from);

@@ -80,4 +80,16 @@ std::string dateTimeText(const MomentTexts& texts, const LocalDateTime& moment) 
     return text;
 }
 
+std::string IsoMomentTexts::dateText(const LocalDateTime& t) const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+    return text;
+}
+
+std::string IsoMomentTexts::timeText(const LocalDateTime& t) const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return text;
+}
+
 } // namespace orvanta

@@ -36,6 +36,13 @@ public:
     virtual std::string timeText(const LocalDateTime& moment) const = 0; // the long time form
 };
 
+// One fixed form, the same everywhere: "2026-12-16" and "09:05:07".
+class IsoMomentTexts : public MomentTexts {
+public:
+    std::string dateText(const LocalDateTime& moment) const override;
+    std::string timeText(const LocalDateTime& moment) const override;
+};
+
 // The date, and unless the time of day is exactly midnight (to the second), a blank and the time.
 std::string dateTimeText(const MomentTexts& texts, const LocalDateTime& moment);
 

@@ -8,6 +8,7 @@
 #include "shell/idle_desktop.h"
 #include "shell/idle_monitor.h"
 #include "support/bus_daemon.h"
+#include "support/child_process.h"
 #include "support/event_loop.h"
 #include "support/test_clock.h"
 #include "support/test_support.h"
@@ -17,10 +18,7 @@
 #include <QDBusMessage>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,9 +26,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -56,57 +51,6 @@ constexpr const char* noSource = "No source of idle time answers on this desktop
 QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
-
-void pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// A process of the test, ended (SIGTERM, SIGKILL after 5 s) when this goes, and killed with the test
-// program should that die first. Its output goes to the file `output`.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::string& output) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(127);
-            if (out >= 0) {
-                ::dup2(out, STDOUT_FILENO);
-                ::dup2(out, STDERR_FILENO);
-            }
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        if (out >= 0) ::close(out);
-    }
-    ~Child() { end(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool running() {
-        if (pid_ <= 0) return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
-        return pid_ > 0;
-    }
-    void end() {
-        if (!running()) return;
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 500 && running(); ++i) pause(10);
-        if (running()) ::kill(pid_, SIGKILL);
-        int status = 0;
-        if (pid_ > 0) ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // The services the program may ask for. The private bus knows how to start each of them, by running a
 // program that leaves a mark in the bus's folder: a call that started a service (instead of finding it
@@ -266,7 +210,7 @@ private:
     std::string path_;
     std::string log_;
     std::size_t seen_ = 0;
-    Child process_;
+    test::ChildProcess process_;
 };
 
 // Brings up the stand-ins together; the first failure, or empty.
@@ -385,7 +329,7 @@ private:
 
     static inline int count_ = 0;
     std::string output_;
-    Child process_;
+    test::ChildProcess process_;
 };
 
 std::string joined(const std::vector<std::string>& lines) {

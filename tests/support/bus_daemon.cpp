@@ -1,15 +1,12 @@
 #include "support/bus_daemon.h"
 
+#include "support/child_process.h"
 #include "support/test_support.h"
 
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace orvanta::test {
 namespace {
@@ -59,38 +56,16 @@ BusDaemon::BusDaemon(const std::string& folder, const std::string& serviceDir) {
         error_ = "no pipe for the bus's address";
         return;
     }
-    const std::string configArg = "--config-file=" + config;
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
-        if (out >= 0) {
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(out, STDERR_FILENO);
-        }
-        ::dup2(pipe[1], 3); // without close-on-exec
-        ::execl("/usr/bin/dbus-daemon", "dbus-daemon", configArg.c_str(), "--nofork", "--print-address=3",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    if (out >= 0) ::close(out);
+    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/dbus-daemon",
+                                                                       "--config-file=" + config, "--nofork",
+                                                                       "--print-address=3"},
+                                              output, pipe[1]);
     ::close(pipe[1]);
     address_ = firstLine(pipe[0]);
     ::close(pipe[0]);
     if (address_.empty()) error_ = "dbus-daemon (package dbus-daemon) did not start: " + readFile(output);
 }
 
-BusDaemon::~BusDaemon() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 500; ++i) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-}
+BusDaemon::~BusDaemon() = default;
 
 } // namespace orvanta::test

@@ -1,10 +1,12 @@
 #pragma once
 // A dbus-daemon of the test program's own, for tests that put stand-ins for desktop services on a bus.
 
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace orvanta::test {
+
+class ChildProcess;
 
 // A session bus listening in `folder` that lets anyone own any name and see any message. With a
 // `serviceDir`, it starts the services described there on demand. Its output goes to
@@ -21,7 +23,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;
     std::string address_;
     std::string error_;
 };

@@ -66,19 +66,6 @@ private:
     std::int32_t zoneOffset_ = 0;
 };
 
-// Moment texts in one fixed form: "2026-12-16" and "09:05:07".
-class IsoMomentTexts : public MomentTexts {
-public:
-    std::string dateText(const LocalDateTime& m) const override {
-        char text[32];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", m.year, m.month, m.day);
-        return text;
-    }
-    std::string timeText(const LocalDateTime& m) const override {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", m.hour, m.minute, m.second);
-        return text;
-    }
-};
+using orvanta::IsoMomentTexts;
 
 } // namespace orvanta::test
