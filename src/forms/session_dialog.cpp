@@ -138,19 +138,9 @@ std::int64_t SessionDialog::utcOf(const QDateTime& shown, std::optional<std::int
     // A time left as it was shown is the session's own instant, also in the hour that a clock change
     // repeats.
     if (original && shown == this->shown(*original)) return *original;
-    // The offsets in force half a day before and after: a local time is one of them (twice in the
-    // repeated hour, where the earlier instant is taken; neither in the skipped hour, where the offset
-    // before the change is).
-    const std::int64_t local = shown.toSecsSinceEpoch();
-    const Clock& clock = history_.clock();
-    const std::int32_t before = clock.instantAt(local - 43200).offset;
-    const std::int32_t after = clock.instantAt(local + 43200).offset;
-    std::optional<std::int64_t> chosen;
-    for (const std::int32_t offset : {before, after}) {
-        const std::int64_t utc = local - offset;
-        if (clock.instantAt(utc).offset == offset && (!chosen || utc < *chosen)) chosen = utc;
-    }
-    return chosen.value_or(local - before);
+    // Otherwise a typed time in the repeated hour is its earlier instant, and one in the skipped hour
+    // is read by the offset before the change.
+    return instantOfLocal(history_.clock(), shown.toSecsSinceEpoch()).utc;
 }
 
 std::int64_t SessionDialog::chosenStart() const {

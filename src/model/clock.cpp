@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 namespace orvanta {
 
@@ -43,6 +44,20 @@ LocalDateTime SystemClock::localAt(std::int64_t utc) const {
     ::localtime_r(&t, &local);
     return {
         local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
+}
+
+LocalInstant instantOfLocal(const Clock& clock, std::int64_t local) {
+    // The offsets in force half a day before and after: a local time is one of them (twice in the
+    // repeated hour, where the earlier instant is taken; neither in the skipped hour).
+    const std::int32_t before = clock.instantAt(local - 43200).offset;
+    const std::int32_t after = clock.instantAt(local + 43200).offset;
+    std::optional<std::int64_t> chosen;
+    for (const std::int32_t offset : {before, after}) {
+        const std::int64_t utc = local - offset;
+        if (clock.instantAt(utc).offset == offset && (!chosen || utc < *chosen)) chosen = utc;
+    }
+    if (chosen) return {*chosen, false};
+    return {local - before, true};
 }
 
 } // namespace orvanta

@@ -50,4 +50,14 @@ public:
     LocalDateTime localAt(std::int64_t utc) const override;
 };
 
+// The instant of a local date and time in `clock`'s time zone: `local` is that date and time in seconds
+// since 1970-01-01 00:00, counted as if it were UTC. A local time that a clock change repeats is its
+// earlier instant. One that a change skips does not exist: `skipped` is set, and `utc` is the instant by
+// the offset in force before the change (02:30, where 02:00 becomes 03:00, is then 03:30).
+struct LocalInstant {
+    std::int64_t utc = 0;
+    bool skipped = false;
+};
+LocalInstant instantOfLocal(const Clock& clock, std::int64_t local);
+
 } // namespace orvanta

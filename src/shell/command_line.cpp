@@ -2,6 +2,7 @@
 
 #include "shell/command_values.h"
 #include "shell/journal_queries.h"
+#include "shell/moments.h"
 
 #include <QDate>
 
@@ -283,7 +284,19 @@ QString helpText(Verb verb) {
             text += QStringLiteral("\nA TITLE that begins with '-' goes after '--': orvanta %1 -- -draft\n")
                         .arg(QLatin1String(info->name));
         if (info->options & (Option::From | Option::To))
-            text += QStringLiteral("\nDATE is YYYY-MM-DD, \"today\" or \"yesterday\".\n");
+            text +=
+                QLatin1Char('\n') +
+                wrapped(QStringLiteral(
+                    "DATE is YYYY-MM-DD, today, yesterday or a weekday (monday to sunday: the last one, "
+                    "today on that day); or a week or a month: this-week, last-week, this-month, "
+                    "last-month, an ISO week (Monday to Sunday) as 2026-W51, or a month as 2026-12. A week "
+                    "or a month starts at its first day for --from and ends at its last for --to. --to "
+                    "alone is the day, week or month it names; --from alone runs to today; neither is "
+                    "today."));
+        // Any command whose arguments or options are moments.
+        if (synopsis.contains(QLatin1String("MOMENT")) ||
+            QLatin1String(info->summary).contains(QLatin1String("MOMENT")))
+            text += QLatin1Char('\n') + momentHelpText();
         if (info->options & Option::Launch)
             text += QStringLiteral(
                 "\n--launch starts Orvanta first when it is not running; without it the command then\n"

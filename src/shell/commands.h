@@ -35,8 +35,9 @@ private:
     CommandFailure failure_;
 };
 
-// The days a report or a log covers, as the caller gave them: "2026-12-01", "today", "yesterday", or
-// empty for the default (today; `to` alone: that one day; `from` alone: from then to today).
+// The days a report or a log covers, as the caller gave them: DATEs ("2026-12-01", "yesterday",
+// "last-week", ...: daySpanOf), or empty for the default (today; `to` alone: what it names; `from`
+// alone: from then to today).
 struct DayRangeRequest {
     QString from;
     QString to;

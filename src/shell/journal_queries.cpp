@@ -1,6 +1,7 @@
 #include "shell/journal_queries.h"
 
 #include "model/history_export.h"
+#include "shell/moments.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -18,15 +19,59 @@ std::string named(DayNames names, const char* name, const std::string& value, bo
     return "the argument " + std::string(name) + ", " + value + (last ? "" : ",");
 }
 
-QDate dateOf(const QString& text, QDate today, const char* name, DayNames names) {
-    if (text == QLatin1String("today")) return today;
-    if (text == QLatin1String("yesterday")) return today.addDays(-1);
-    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    const QDate date = form.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
-    if (!date.isValid())
+// The days a DATE names, seen on `today`: one day, or a week's or a month's first and last.
+DaySpan daysNamed(const QString& text, QDate today, const char* name, DayNames names) {
+    const auto refused = [&](const QString& why) {
         throw CommandError(CommandFailure::Usage, named(names, name, "'" + text.toStdString() + "'") +
-                                                      " is not a date (YYYY-MM-DD, today or yesterday)");
-    return date;
+                                                      " is not a date" + why.toStdString());
+    };
+    const QString word = text.toLower();
+    if (word == QLatin1String("today")) return {today, today};
+    if (word == QLatin1String("yesterday")) return {today.addDays(-1), today.addDays(-1)};
+    static const char* const weekdays[] = {"monday", "tuesday",  "wednesday", "thursday",
+                                           "friday", "saturday", "sunday"};
+    for (int day = 1; day <= 7; ++day) {
+        if (word != QLatin1String(weekdays[day - 1])) continue;
+        const QDate last = today.addDays(-((today.dayOfWeek() - day + 7) % 7)); // today on that weekday
+        return {last, last};
+    }
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    const QDate firstOfMonth(today.year(), today.month(), 1);
+    if (word == QLatin1String("this-week")) return {monday, monday.addDays(6)};
+    if (word == QLatin1String("last-week")) return {monday.addDays(-7), monday.addDays(-1)};
+    if (word == QLatin1String("this-month")) return {firstOfMonth, firstOfMonth.addMonths(1).addDays(-1)};
+    if (word == QLatin1String("last-month")) return {firstOfMonth.addMonths(-1), firstOfMonth.addDays(-1)};
+
+    static const QRegularExpression dayForm(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    static const QRegularExpression monthForm(QStringLiteral("^(\\d{4})-(\\d{2})$"));
+    static const QRegularExpression weekForm(QStringLiteral("^(\\d{4})-w(\\d{2})$"));
+    if (const QRegularExpressionMatch m = dayForm.match(word); m.hasMatch()) {
+        const int year = m.captured(1).toInt(), month = m.captured(2).toInt(), day = m.captured(3).toInt();
+        if (const QString why = dayRefusal(year, month, day); !why.isEmpty())
+            refused(QStringLiteral(": ") + why);
+        return {QDate(year, month, day), QDate(year, month, day)};
+    }
+    if (const QRegularExpressionMatch m = monthForm.match(word); m.hasMatch()) {
+        const int year = m.captured(1).toInt(), month = m.captured(2).toInt();
+        if (const QString why = dayRefusal(year, month, 1); !why.isEmpty())
+            refused(QStringLiteral(": ") + why);
+        const QDate first(year, month, 1);
+        return {first, first.addMonths(1).addDays(-1)};
+    }
+    if (const QRegularExpressionMatch m = weekForm.match(word); m.hasMatch()) {
+        const int year = m.captured(1).toInt(), week = m.captured(2).toInt();
+        if (const QString why = dayRefusal(year, 1, 1); !why.isEmpty()) refused(QStringLiteral(": ") + why);
+        // Week 1 holds the year's first Thursday, and so 4 January; 28 December is in the last week.
+        const int weeks = QDate(year, 12, 28).weekNumber();
+        if (week < 1 || week > weeks)
+            refused(QStringLiteral(": %1 has weeks 01 to %2").arg(m.captured(1)).arg(weeks));
+        const QDate fourth(year, 1, 4);
+        const QDate first = fourth.addDays(1 - fourth.dayOfWeek() + 7 * (week - 1));
+        return {first, first.addDays(6)};
+    }
+    refused(QStringLiteral(" (YYYY-MM-DD, today, yesterday, a weekday, this-week, last-week, this-month, "
+                           "last-month, YYYY-Www or YYYY-MM)"));
+    return {};
 }
 
 std::string dayText(QDate date) {
@@ -83,8 +128,11 @@ std::string labelOf(QDate start, ReportBy by) {
 
 DaySpan daySpanOf(const DayRangeRequest& request, QDate today, DayNames names) {
     const bool hasFrom = !request.from.isEmpty(), hasTo = !request.to.isEmpty();
-    const QDate to = hasTo ? dateOf(request.to, today, "to", names) : today;
-    const QDate from = hasFrom ? dateOf(request.from, today, "from", names) : (hasTo ? to : today);
+    // A week or a month starts at its first day as `from` and ends at its last as `to`; `to` alone is
+    // the whole of what it names.
+    const DaySpan toDays = hasTo ? daysNamed(request.to, today, "to", names) : DaySpan{today, today};
+    const QDate to = toDays.last;
+    const QDate from = hasFrom ? daysNamed(request.from, today, "from", names).first : toDays.first;
     if (from > to)
         throw CommandError(CommandFailure::Usage, named(names, "from", dayText(from)) + " comes after " +
                                                       named(names, "to", dayText(to), true));

@@ -11,10 +11,14 @@
 
 namespace orvanta {
 
-// The days a request names, seen on `today`: "YYYY-MM-DD", "today" or "yesterday"; neither given: today;
-// `to` alone: that day; `from` alone: from then to today. CommandError (Usage) for anything else, a `from`
-// after `to`, or a range of more than 100 years. Its message names the days as the caller gave them: the
-// arguments of a call ("the argument from"), or the command line's options ("--from").
+// The days a request names, seen on `today`. A DATE is "YYYY-MM-DD", "today", "yesterday", a weekday
+// ("monday": the last one, today on a Monday), "this-week", "last-week", "this-month", "last-month", an
+// ISO week ("2026-W51", Monday to Sunday) or a month ("2026-12"), the words in any case. A week or a month
+// starts at its first day as `from`, and ends at its last as `to`. Neither given: today; `to` alone: the
+// day, week or month it names; `from` alone: from then to today. CommandError (Usage) for anything else,
+// a day, week or month that does not exist, a `from` after `to`, or a range of more than 100 years. Its
+// message names the days as the caller gave them: the arguments of a call ("the argument from"), or the
+// command line's options ("--from").
 struct DaySpan {
     QDate first;
     QDate last;

@@ -211,9 +211,10 @@ TEST(CommandLine, WhatIsAUsageError) {
         {{"report", "--by", "year"}, "orvanta report: --by must be project, day, week or month, not 'year'"},
         // The days as the options name them (the running copy names them as a call's arguments).
         {{"log", "--from", "2026-02-30"},
-         "orvanta log: --from '2026-02-30' is not a date (YYYY-MM-DD, today or yesterday)"},
+         "orvanta log: --from '2026-02-30' is not a date: 2026-02 has days 01 to 28"},
         {{"report", "--to", "tomorrow"},
-         "orvanta report: --to 'tomorrow' is not a date (YYYY-MM-DD, today or yesterday)"},
+         "orvanta report: --to 'tomorrow' is not a date (YYYY-MM-DD, today, yesterday, a weekday, this-week, "
+         "last-week, this-month, last-month, YYYY-Www or YYYY-MM)"},
         {{"report", "--from", "2026-12-10", "--to", "2026-12-01"},
          "orvanta report: --from 2026-12-10 comes after --to 2026-12-01"},
         {{"log", "--from", "1900-01-01", "--to", "2026-12-31"},

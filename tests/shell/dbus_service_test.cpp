@@ -221,7 +221,7 @@ TEST_F(DBusServiceTest, RefusalNamesTheArgumentsOfTheCall) {
         {"Log", {"2026-12-17", ""}, "the argument from, 2026-12-17, comes after the argument to, 2026-12-16"},
         {"Log",
          {"", "2026-02-30"},
-         "the argument to, '2026-02-30', is not a date (YYYY-MM-DD, today or yesterday)"},
+         "the argument to, '2026-02-30', is not a date: 2026-02 has days 01 to 28"},
         {"Report", {"", "", "year"}, "the argument by must be project, day, week or month, not 'year'"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The days a report or a log covers, the report's periods and their labels, and the log's sessions.
 
 #include "shell/journal_queries.h"
+#include "support/scoped_zone.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -11,27 +12,7 @@
 namespace orvanta {
 namespace {
 
-// The local time zone `zone` until the end of the scope.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedZone() {
-        if (old_)
-            ::setenv("TZ", old_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    ScopedZone(const ScopedZone&) = delete;
-    ScopedZone& operator=(const ScopedZone&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
+using test::ScopedZone;
 
 std::int64_t utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     std::tm t{};
@@ -76,12 +57,92 @@ TEST(DaySpan, NamedDaysAndTheirDefaults) {
         {"2026-11-30", "yesterday", QDate(2026, 11, 30), QDate(2026, 12, 15)},
         {"2024-02-29", "2024-02-29", QDate(2024, 2, 29), QDate(2024, 2, 29)},
         {"1927-01-01", "2026-12-31", QDate(1927, 1, 1), QDate(2026, 12, 31)}, // a hundred years
+        {"YESTERDAY", "Today", QDate(2026, 12, 15), today},                   // any case
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " .. " + c.to);
         const DaySpan span = daySpanOf({QString::fromLatin1(c.from), QString::fromLatin1(c.to)}, today);
         EXPECT_EQ(span.first, c.first);
         EXPECT_EQ(span.last, c.last);
+    }
+}
+
+// Weekdays, weeks and months: a week or a month starts at its first day as `from` and ends at its last as
+// `to`, and `to` alone is the whole of it. Weeks are ISO weeks, Monday to Sunday.
+TEST(DaySpan, WeekdaysWeeksAndMonths) {
+    struct Case {
+        QDate today;
+        const char* from;
+        const char* to;
+        QDate first, last;
+    };
+    const QDate wednesday(2026, 12, 16), monday(2026, 12, 14), tuesday(2026, 12, 15);
+    const QDate newYear(2027, 1, 1); // a Friday in 2026-W53
+    const Case cases[] = {
+        // A weekday is the last one, today on that day.
+        {wednesday, "wednesday", "", wednesday, wednesday},
+        {wednesday, "Tuesday", "", tuesday, wednesday},
+        {wednesday, "thursday", "", QDate(2026, 12, 10), wednesday},
+        {wednesday, "", "MONDAY", monday, monday},
+        {monday, "monday", "monday", monday, monday},
+        {tuesday, "monday", "monday", monday, monday}, // the day after
+        {tuesday, "tuesday", "tuesday", tuesday, tuesday},
+        {monday, "sunday", "sunday", QDate(2026, 12, 13), QDate(2026, 12, 13)},
+        // Weeks and months named from today.
+        {wednesday, "this-week", "", monday, wednesday},
+        {wednesday, "", "this-week", monday, QDate(2026, 12, 20)},
+        {wednesday, "last-week", "last-week", QDate(2026, 12, 7), QDate(2026, 12, 13)},
+        {wednesday, "last-week", "yesterday", QDate(2026, 12, 7), tuesday},
+        {monday, "", "this-week", monday, QDate(2026, 12, 20)},
+        {wednesday, "this-month", "", QDate(2026, 12, 1), wednesday},
+        {wednesday, "", "this-month", QDate(2026, 12, 1), QDate(2026, 12, 31)},
+        {wednesday, "", "last-month", QDate(2026, 11, 1), QDate(2026, 11, 30)},
+        {QDate(2026, 3, 31), "", "last-month", QDate(2026, 2, 1), QDate(2026, 2, 28)},
+        // Across the year's end: 2026 has 53 ISO weeks, and its last runs into 2027.
+        {newYear, "", "this-week", QDate(2026, 12, 28), QDate(2027, 1, 3)},
+        {newYear, "", "last-week", QDate(2026, 12, 21), QDate(2026, 12, 27)},
+        {newYear, "", "this-month", newYear, QDate(2027, 1, 31)},
+        {newYear, "", "last-month", QDate(2026, 12, 1), QDate(2026, 12, 31)},
+        {newYear, "friday", "", newYear, newYear},
+        {newYear, "", "thursday", QDate(2026, 12, 31), QDate(2026, 12, 31)},
+        {QDate(2026, 1, 4), "", "this-week", QDate(2025, 12, 29), QDate(2026, 1, 4)}, // a Sunday
+        {QDate(2026, 1, 4), "", "last-week", QDate(2025, 12, 22), QDate(2025, 12, 28)},
+        {QDate(2026, 1, 15), "last-month", "last-month", QDate(2025, 12, 1), QDate(2025, 12, 31)},
+        // ISO weeks and months by their numbers.
+        {wednesday, "2026-W51", "", monday, wednesday},
+        {wednesday, "", "2026-w51", monday, QDate(2026, 12, 20)},
+        {wednesday, "", "2026-W53", QDate(2026, 12, 28), QDate(2027, 1, 3)},
+        {wednesday, "", "2026-W01", QDate(2025, 12, 29), QDate(2026, 1, 4)},
+        {wednesday, "", "2020-W53", QDate(2020, 12, 28), QDate(2021, 1, 3)},
+        {wednesday, "2027-W01", "2027-W01", QDate(2027, 1, 4), QDate(2027, 1, 10)},
+        {wednesday, "", "2026-02", QDate(2026, 2, 1), QDate(2026, 2, 28)},
+        {wednesday, "", "2024-02", QDate(2024, 2, 1), QDate(2024, 2, 29)},
+        {wednesday, "2026-11", "2026-12", QDate(2026, 11, 1), QDate(2026, 12, 31)},
+        {wednesday, "2026-11", "", QDate(2026, 11, 1), wednesday},
+        {wednesday, "2026-W50", "2026-12", QDate(2026, 12, 7), QDate(2026, 12, 31)},
+        {wednesday, "2026-12-10", "2026-W51", QDate(2026, 12, 10), QDate(2026, 12, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + ": " + c.from + " .. " + c.to);
+        const DaySpan span = daySpanOf({QString::fromLatin1(c.from), QString::fromLatin1(c.to)}, c.today);
+        EXPECT_EQ(span.first, c.first);
+        EXPECT_EQ(span.last, c.last);
+    }
+}
+
+// The command line's options name the days as options.
+TEST(DaySpan, RefusalsNameTheOptions) {
+    try {
+        daySpanOf({"2026-W00", ""}, today, DayNames::Options);
+        ADD_FAILURE() << "accepted";
+    } catch (const CommandError& e) {
+        EXPECT_STREQ(e.what(), "--from '2026-W00' is not a date: 2026 has weeks 01 to 53");
+    }
+    try {
+        daySpanOf({"this-week", "last-week"}, today, DayNames::Options);
+        ADD_FAILURE() << "accepted";
+    } catch (const CommandError& e) {
+        EXPECT_STREQ(e.what(), "--from 2026-12-14 comes after --to 2026-12-13");
     }
 }
 
@@ -92,14 +153,35 @@ TEST(DaySpan, AnythingElseIsAUsageError) {
         const char* message; // nullptr: not checked
     };
     const Case cases[] = {
-        {"2026-02-30", "", "the argument from, '2026-02-30', is not a date (YYYY-MM-DD, today or yesterday)"},
-        {"", "2026-1-01", "the argument to, '2026-1-01', is not a date (YYYY-MM-DD, today or yesterday)"},
+        {"2026-02-30", "", "the argument from, '2026-02-30', is not a date: 2026-02 has days 01 to 28"},
+        {"", "2026-1-01",
+         "the argument to, '2026-1-01', is not a date (YYYY-MM-DD, today, yesterday, a weekday, this-week, "
+         "last-week, this-month, last-month, YYYY-Www or YYYY-MM)"},
+        {"2026-13-01", "", "the argument from, '2026-13-01', is not a date: a year has months 01 to 12"},
+        {"", "2026-13", "the argument to, '2026-13', is not a date: a year has months 01 to 12"},
+        {"2026-00", "", nullptr},
+        {"2026-12-00", "", "the argument from, '2026-12-00', is not a date: 2026-12 has days 01 to 31"},
+        {"2025-02-29", "", nullptr},
+        {"0000-01-01", "", "the argument from, '0000-01-01', is not a date: the years begin at 0001"},
+        {"2026-W00", "", "the argument from, '2026-W00', is not a date: 2026 has weeks 01 to 53"},
+        {"", "2025-W53", "the argument to, '2025-W53', is not a date: 2025 has weeks 01 to 52"},
+        {"2026-W54", "", nullptr},
+        {"2026-W5", "", nullptr},
+        {"2026W51", "", nullptr},
+        {"mon", "", nullptr},
+        {"mondays", "", nullptr},
+        {"this week", "", nullptr},
+        {"next-week", "", nullptr},
+        {"this-year", "", nullptr},
+        {"this-month", "last-month",
+         "the argument from, 2026-12-01, comes after the argument to, 2026-11-30"},
+        {"2026-W52", "", // a week to come, from alone: up to today
+         "the argument from, 2026-12-21, comes after the argument to, 2026-12-16"},
         {"2026-12-01x", "", nullptr},
         {" 2026-12-01", "", nullptr},
         {"2026-12-01T00:00", "", nullptr},
         {"20261201", "", nullptr},
         {"2026-13-01", "", nullptr},
-        {"Today", "", nullptr},
         {"tomorrow", "", nullptr},
         {"2026-12-10", "2026-12-01",
          "the argument from, 2026-12-10, comes after the argument to, 2026-12-01"},
