@@ -302,8 +302,8 @@ scenario() {
     if [ "$WAY" = bus ]; then
         check "$WAY: the bus carried each change as StatusChanged" \
             same "$(bus_signals | tr '\n' '|')" "true Client support|true Internal|false |false |"
-        check "$WAY: the commands went over the bus (a Status for each follower)" \
-            same "$(bus_calls)" "Status Status Start Start Stop Log Report Quit "
+        check "$WAY: the commands went over the bus (a Status for each follower, and before each long answer)" \
+            same "$(bus_calls)" "Status Status Start Start Stop Status Log Status Report Quit "
         end_with TERM "$MONITOR_PID"
         check "$WAY: the follow goes on after the program's end" kill -0 "$FOLLOW_PID"
     else
