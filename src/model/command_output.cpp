@@ -245,7 +245,6 @@ std::string projectsJson(const Projects& projects, int runningRow) {
 std::string reportText(const std::vector<ReportRow>& rows, ReportBy by) {
     if (rows.empty()) return "No time was logged in this period.\n";
     const bool labelled = by != ReportBy::Project;
-    const std::vector<PeriodTotal> periods = periodTotals(rows);
     std::int64_t total = 0;
     for (const ReportRow& row : rows) total += row.seconds;
 
@@ -273,7 +272,7 @@ std::string reportText(const std::vector<ReportRow>& rows, ReportBy by) {
     // Each period's rows, its subtotal under them and a blank line; the total after the last.
     std::string out;
     std::size_t next = 0;
-    for (const PeriodTotal& period : periods) {
+    for (const PeriodTotal& period : periodTotals(rows)) {
         for (; next < rows.size() && rows[next].label == period.label; ++next)
             out += labelledLine(rows[next].label, rows[next].seconds) + "  " + titleAsText(rows[next].title) +
                    "\n";
