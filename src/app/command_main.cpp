@@ -79,9 +79,9 @@ std::string printed(const CommandLine& line, const ReportResult& report,
 
 std::string printed(const CommandLine& line, const LogResult& log, std::vector<std::string>& unreadable) {
     unreadable = log.unreadable;
-    if (line.format == QLatin1String("json")) return logJson(log.sessions, log.period, log.now);
-    if (line.format == QLatin1String("csv")) return sessionsCsv(log.sessions, log.period, log.now);
-    return logText(log.sessions, log.period, log.now);
+    if (line.format == QLatin1String("json")) return logJson(log.sessions, log.names, log.period, log.now);
+    if (line.format == QLatin1String("csv")) return sessionsCsv(log.sessions, log.names, log.period, log.now);
+    return logText(log.sessions, log.names, log.period, log.now);
 }
 
 // What a command prints of its result (`copy`: whether a copy of Orvanta gave it); the journal files that

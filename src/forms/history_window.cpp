@@ -11,6 +11,7 @@
 #include "model/errors.h"
 #include "model/history_export.h"
 #include "model/safe_save.h"
+#include "model/session_names.h"
 #include "model/title_text.h"
 
 #include <QAction>
@@ -470,7 +471,8 @@ void HistoryWindow::ExportBtnClick() {
             return;
     }
     refresh(); // what is exported is what the window then shows
-    const std::string csv = sessionsCsv(sessionTable_->sessions(), period_, readAt_);
+    // The short names are told apart among all the journal's sessions, as the log's are.
+    const std::string csv = sessionsCsv(sessions_, shortNames(sessions_), period_, readAt_);
     saveFileSafely(QFile::encodeName(path).toStdString(), [&csv](TextWriter& out) { out.put(csv); });
 }
 

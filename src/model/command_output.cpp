@@ -93,6 +93,14 @@ std::string_view labelHeader(ReportBy by) {
     return "";
 }
 
+// The line under each period's rows in the text report.
+constexpr std::string_view subtotalLabel = "Subtotal";
+
+// Session `i`'s short name; empty where `names` has none.
+std::string_view nameOf(const std::vector<std::string>& names, std::size_t i) {
+    return i < names.size() ? std::string_view(names[i]) : std::string_view();
+}
+
 // Row `i` is the running row; -1 or a row beyond the table is none.
 bool isRunningRow(std::size_t i, int runningRow) {
     return runningRow >= 0 && static_cast<std::size_t>(runningRow) == i;
@@ -240,7 +248,7 @@ std::string reportText(const std::vector<ReportRow>& rows, ReportBy by) {
     std::int64_t total = 0;
     for (const ReportRow& row : rows) total += row.seconds;
 
-    std::size_t labelWidth = characterCount("Total");
+    std::size_t labelWidth = characterCount(labelled ? subtotalLabel : "Total");
     std::size_t durationWidth = hoursMinutesSeconds(total).size();
     std::size_t decimalWidth = decimalHours(total).size();
     for (const ReportRow& row : rows) {
@@ -252,17 +260,25 @@ std::string reportText(const std::vector<ReportRow>& rows, ReportBy by) {
         return padLeft(hoursMinutesSeconds(seconds), durationWidth) + "  " +
                padLeft(decimalHours(seconds), decimalWidth);
     };
+    const auto labelledLine = [&](std::string_view label, std::int64_t seconds) {
+        return padRight(std::string(label), labelWidth) + "  " + sums(seconds);
+    };
 
-    std::string out;
-    for (const ReportRow& row : rows) {
-        if (labelled) out += padRight(row.label, labelWidth) + "  ";
-        out += sums(row.seconds) + "  " + titleAsText(row.title) + "\n";
+    if (!labelled) {
+        std::string out;
+        for (const ReportRow& row : rows) out += sums(row.seconds) + "  " + titleAsText(row.title) + "\n";
+        return out + sums(total) + "  Total\n";
     }
-    if (labelled)
-        out += padRight("Total", labelWidth) + "  " + sums(total) + "\n";
-    else
-        out += sums(total) + "  Total\n";
-    return out;
+    // Each period's rows, its subtotal under them and a blank line; the total after the last.
+    std::string out;
+    std::size_t next = 0;
+    for (const PeriodTotal& period : periodTotals(rows)) {
+        for (; next < rows.size() && rows[next].label == period.label; ++next)
+            out += labelledLine(rows[next].label, rows[next].seconds) + "  " + titleAsText(rows[next].title) +
+                   "\n";
+        out += labelledLine(subtotalLabel, period.seconds) + "\n\n";
+    }
+    return out + labelledLine("Total", total) + "\n";
 }
 
 std::string reportCsv(const std::vector<ReportRow>& rows, ReportBy by) {
@@ -281,6 +297,7 @@ std::string reportCsv(const std::vector<ReportRow>& rows, ReportBy by) {
 std::string reportJson(const std::vector<ReportRow>& rows, ReportBy by, std::string_view from,
                        std::string_view to) {
     const bool labelled = by != ReportBy::Project;
+    const std::string labelKey = jsonString(reportByName(by));
     std::int64_t total = 0;
     std::string out = R"({"from":)" + jsonString(from) + R"(,"to":)" + jsonString(to) + R"(,"by":)" +
                       jsonString(reportByName(by)) + R"(,"rows":[)";
@@ -289,38 +306,61 @@ std::string reportJson(const std::vector<ReportRow>& rows, ReportBy by, std::str
         total += row.seconds;
         if (i > 0) out += ',';
         out += '{';
-        if (labelled) out += jsonString(reportByName(by)) + ":" + jsonString(row.label) + ",";
+        if (labelled) out += labelKey + ":" + jsonString(row.label) + ",";
         out += R"("project":)" + jsonTitle(row.title) + R"(,"seconds":)" + std::to_string(row.seconds) +
                R"(,"hours":)" + decimalHours(row.seconds) + "}";
     }
-    return out + R"(],"total":)" + std::to_string(total) + "}\n";
+    out += R"(],"total":)" + std::to_string(total);
+    if (labelled) {
+        out += R"(,"periods":[)";
+        const std::vector<PeriodTotal> periods = periodTotals(rows);
+        for (std::size_t i = 0; i < periods.size(); ++i) {
+            if (i > 0) out += ',';
+            out += '{' + labelKey + ":" + jsonString(periods[i].label) + R"(,"seconds":)" +
+                   std::to_string(periods[i].seconds) + R"(,"hours":)" + decimalHours(periods[i].seconds) +
+                   "}";
+        }
+        out += ']';
+    }
+    return out + "}\n";
 }
 
-std::string logText(const std::vector<Session>& sessions, const Period& period, std::int64_t now) {
+std::string logText(const std::vector<Session>& sessions, const std::vector<std::string>& names,
+                    const Period& period, std::int64_t now) {
+    std::vector<std::size_t> shown;
+    std::size_t nameWidth = 0;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if (!sessionInPeriod(sessions[i], period, now)) continue;
+        shown.push_back(i);
+        nameWidth = std::max(nameWidth, characterCount(titleAsText(nameOf(names, i))));
+    }
+    if (shown.empty()) return "No sessions in this period.\n";
     std::string out;
-    for (const Session& s : sessions) {
-        if (!sessionInPeriod(s, period, now)) continue;
-        out += localTimeText(s.start) + "  " + padRight(s.end ? localTimeText(*s.end) : "running", 19) +
-               "  " + padLeft(hoursMinutesSeconds(secondsWithin(s, period, now)), 8) + "  " +
-               titleAsText(s.title);
+    for (const std::size_t i : shown) {
+        const Session& s = sessions[i];
+        out += padRight(titleAsText(nameOf(names, i)), nameWidth) + "  " + localTimeText(s.start) + "  " +
+               padRight(s.end ? localTimeText(*s.end) : "running", 19) + "  " +
+               padLeft(hoursMinutesSeconds(secondsWithin(s, period, now)), 8) + "  " + titleAsText(s.title);
         if (s.cut) out += " (cut off)";
         if (s.mended) out += " (mended)";
         out += '\n';
     }
-    return out.empty() ? "No sessions in this period.\n" : out;
+    return out;
 }
 
-std::string logJson(const std::vector<Session>& sessions, const Period& period, std::int64_t now) {
+std::string logJson(const std::vector<Session>& sessions, const std::vector<std::string>& names,
+                    const Period& period, std::int64_t now) {
     std::string out = "[";
     bool first = true;
-    for (const Session& s : sessions) {
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const Session& s = sessions[i];
         if (!sessionInPeriod(s, period, now)) continue;
         if (!first) out += ',';
         first = false;
-        // The name goes through the title rule as well: a journal line written by hand may hold any bytes.
-        out += R"({"session":)" + jsonTitle(s.name) + R"(,"project":)" + jsonTitle(s.title) + R"(,"start":)" +
-               jsonString(isoLocal(s.start)) + R"(,"end":)" +
-               (s.end ? jsonString(isoLocal(*s.end)) : "null") + R"(,"seconds":)" +
+        // The names go through the title rule as well: a journal line written by hand may hold any bytes.
+        out += R"({"session":)" + jsonTitle(nameOf(names, i)) + R"(,"name":)" + jsonTitle(s.name) +
+               R"(,"project":)" + jsonTitle(s.title) + R"(,"start":)" + jsonString(isoLocal(s.start)) +
+               R"(,"end":)" + (s.end ? jsonString(isoLocal(*s.end)) : "null") + R"(,"seconds":)" +
                std::to_string(secondsWithin(s, period, now)) + R"(,"running":)" + jsonBool(!s.end) +
                R"(,"cut":)" + jsonBool(s.cut) + R"(,"mended":)" + jsonBool(s.mended) + "}";
     }

@@ -69,25 +69,34 @@ std::string projectsJson(const Projects& projects, int runningRow);
 // The report's rows (see report.h) over the days `from` to `to` ("2026-12-01", both included), `by` what
 // each row's label names.
 //   text  one line per row: the label (not for ReportBy::Project), the hours as h:mm:ss, the decimal hours
-//         and the title, in aligned columns, then a line "Total" with the sums;
+//         and the title, in aligned columns. By project, a line "Total" with the sums follows. By day, week
+//         or month, each period's rows are followed by a line "Subtotal" with their sums and a blank line,
+//         and the last period by a line "Total";
 //   csv   a header "Project,Seconds,Hours" ("Day,Project,Seconds,Hours", "Week,...", "Month,...") and one
 //         record per row, each line ending in CR LF;
 //   json  {"from":"2026-12-01","to":"2026-12-15","by":"day","rows":[{"day":"2026-12-14","project":"Client
-//         support","seconds":16200,"hours":4.50}],"total":16200}; rows by project have no label member.
+//         support","seconds":16200,"hours":4.50}],"total":16200,"periods":[{"day":"2026-12-14",
+//         "seconds":16200,"hours":4.50}]}; rows by project have no label member, and the report by
+//         project no "periods" (its one period is the total).
 std::string reportText(const std::vector<ReportRow>& rows, ReportBy by);
 std::string reportCsv(const std::vector<ReportRow>& rows, ReportBy by);
 std::string reportJson(const std::vector<ReportRow>& rows, ReportBy by, std::string_view from,
                        std::string_view to);
 
-// The sessions of `period` in the order given (sessions outside it are left out), seconds counted within
-// the period, a running session's up to `now`.
-//   text  "2026-12-16 10:10:00  2026-12-16 11:20:00   1:10:00  Client support" with the local times by each
-//         session's own offset, "running" for a running session's end, and " (cut off)" or " (mended)"
-//         after the title;
-//   json  an array of {"session","project","start","end","seconds","running","cut","mended"}, the start
-//         and end as "2026-12-16T10:10:00+01:00" (end null while running).
+// The sessions of `period` in the order given (sessions outside it are left out), `names` their short
+// names (session_names.h) in the same order, seconds counted within the period, a running session's up
+// to `now`.
+//   text  "5f0c2a9e  2026-12-16 10:10:00  2026-12-16 11:20:00   1:10:00  Client support": the short name
+//         (padded to the longest shown), the local times by each session's own offset, "running" for a
+//         running session's end, the seconds within the period as h:mm:ss, and the title with
+//         " (cut off)" or " (mended)" after it;
+//   json  an array of {"session","name","project","start","end","seconds","running","cut","mended"}:
+//         "session" the short name, "name" the whole name the journal keeps, the start and end as
+//         "2026-12-16T10:10:00+01:00" (end null while running).
 // The CSV form is sessionsCsv (history_export.h).
-std::string logText(const std::vector<Session>& sessions, const Period& period, std::int64_t now);
-std::string logJson(const std::vector<Session>& sessions, const Period& period, std::int64_t now);
+std::string logText(const std::vector<Session>& sessions, const std::vector<std::string>& names,
+                    const Period& period, std::int64_t now);
+std::string logJson(const std::vector<Session>& sessions, const std::vector<std::string>& names,
+                    const Period& period, std::int64_t now);
 
 } // namespace orvanta

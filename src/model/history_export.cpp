@@ -83,16 +83,19 @@ std::string csvField(std::string_view text) {
     return quoted;
 }
 
-std::string sessionsCsv(const std::vector<Session>& sessions, const Period& period, std::int64_t now) {
+std::string sessionsCsv(const std::vector<Session>& sessions, const std::vector<std::string>& names,
+                        const Period& period, std::int64_t now) {
     std::string out;
     putCsvRecord(out, {"Project", "Start (UTC)", "End (UTC)", "Start (local)", "End (local)", "Seconds",
-                       "Hours", "Seconds (whole session)"});
-    for (const Session& s : sessions) {
+                       "Hours", "Seconds (whole session)", "Session"});
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const Session& s = sessions[i];
         if (!sessionInPeriod(s, period, now)) continue;
         const std::int64_t seconds = secondsWithin(s, period, now);
         putCsvRecord(out, {titleAsUtf8(s.title), isoUtc(s.start.utc), s.end ? isoUtc(s.end->utc) : "",
                            localTimeText(s.start), s.end ? localTimeText(*s.end) : "",
-                           std::to_string(seconds), decimalHours(seconds), std::to_string(s.seconds)});
+                           std::to_string(seconds), decimalHours(seconds), std::to_string(s.seconds),
+                           i < names.size() ? titleAsUtf8(names[i]) : ""});
     }
     return out;
 }

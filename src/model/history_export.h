@@ -32,13 +32,16 @@ bool sessionInPeriod(const Session& session, const Period& period, std::int64_t 
 // One field of a CSV record: quoted, with each quote doubled, when it holds a quote, a comma, CR or LF.
 std::string csvField(std::string_view text);
 
-// The CSV file of the sessions in `period`, in the order given: a header row
-//   Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session)
+// The CSV file of the sessions in `period`, in the order given, `names` their short names
+// (session_names.h) in the same order: a header row
+//   Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session),Session
 // then one record per session, every line ending in CR LF. Seconds and Hours count the part of the
-// session within the period (secondsWithin), what the totals add up; the last column, all of its seconds,
-// which differ where the session crosses the period's edge. A running session has empty end fields and
-// its seconds so far. The columns before the last are those of the first exports, in their order.
-std::string sessionsCsv(const std::vector<Session>& sessions, const Period& period, std::int64_t now);
+// session within the period (secondsWithin), what the totals add up; Seconds (whole session) all of its
+// seconds, which differ where the session crosses the period's edge. A running session has empty end
+// fields and its seconds so far. Session is the name the commands take for it (empty where `names` has
+// none). Each column keeps the place it had when it came: new ones go at the end.
+std::string sessionsCsv(const std::vector<Session>& sessions, const std::vector<std::string>& names,
+                        const Period& period, std::int64_t now);
 
 // The name the export offers for the days from `first` to `last`, both included: "orvanta-2026-W51.csv"
 // for an ISO week (Monday to Sunday, named by its ISO year), "orvanta-2026-12.csv" for a calendar month,

@@ -45,4 +45,13 @@ std::vector<ReportRow> report(const std::vector<Session>& sessions, const std::v
     return rows;
 }
 
+std::vector<PeriodTotal> periodTotals(const std::vector<ReportRow>& rows) {
+    std::vector<PeriodTotal> totals;
+    for (const ReportRow& row : rows) {
+        if (totals.empty() || totals.back().label != row.label) totals.push_back({row.label, 0});
+        totals.back().seconds += row.seconds;
+    }
+    return totals;
+}
+
 } // namespace orvanta

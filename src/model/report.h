@@ -38,4 +38,14 @@ struct ReportRow {
 std::vector<ReportRow> report(const std::vector<Session>& sessions, const std::vector<ReportBucket>& buckets,
                               std::int64_t now);
 
+// The seconds of each period of the rows: one per run of rows with the same label, in their order.
+// Periods without seconds have no rows, so no total here either.
+struct PeriodTotal {
+    std::string label;
+    std::int64_t seconds = 0;
+
+    friend bool operator==(const PeriodTotal&, const PeriodTotal&) = default;
+};
+std::vector<PeriodTotal> periodTotals(const std::vector<ReportRow>& rows);
+
 } // namespace orvanta

@@ -172,8 +172,11 @@ ReportResult reportOf(const QVariantMap& value) {
 
 QVariantMap logValue(const LogResult& log) {
     QVariantList sessions;
-    for (const Session& session : log.sessions) {
+    for (std::size_t i = 0; i < log.sessions.size(); ++i) {
+        const Session& session = log.sessions[i];
         QVariantMap map{{QStringLiteral("session"), QString::fromStdString(session.name)},
+                        {QStringLiteral("shortName"),
+                         QString::fromStdString(i < log.names.size() ? log.names[i] : std::string())},
                         {QStringLiteral("project"), text(session.title)},
                         {QStringLiteral("start"), static_cast<qint64>(session.start.utc)},
                         {QStringLiteral("startOffset"), session.start.offset},
@@ -213,6 +216,10 @@ LogResult logOf(const QVariantMap& value) {
         session.seconds = number32(map, "seconds");
         session.cut = map.value(QStringLiteral("cut")).toBool();
         session.mended = map.value(QStringLiteral("mended")).toBool();
+        // A copy from before short names sends none: the whole name names the session as well.
+        log.names.push_back(map.contains(QStringLiteral("shortName"))
+                                ? bytes(map.value(QStringLiteral("shortName")))
+                                : session.name);
         log.sessions.push_back(std::move(session));
     }
     log.unreadable = byteStrings(value.value(QStringLiteral("unreadable")));

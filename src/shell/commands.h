@@ -64,6 +64,9 @@ struct LogResult {
     std::int64_t now = 0;
     std::vector<Session> sessions;       // those in the period, sorted by start
     std::vector<std::string> unreadable; // as in ReportResult
+    // Each session's short name (session_names.h), in the order of `sessions`: told apart from every
+    // session of the journal, not only from those in the period, so that a name from the log names one.
+    std::vector<std::string> names;
 };
 
 // The commands that only read: the running copy carries them out, and the files do when none runs

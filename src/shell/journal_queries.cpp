@@ -1,6 +1,7 @@
 #include "shell/journal_queries.h"
 
 #include "model/history_export.h"
+#include "model/session_names.h"
 #include "shell/moments.h"
 
 #include <QDateTime>
@@ -165,9 +166,15 @@ ReportResult makeReport(const SessionReader& read, const DayRangeRequest& days, 
 
 LogResult makeLog(const SessionReader& read, const DayRangeRequest& days, QDate today, std::int64_t now) {
     const DaySpan span = daySpanOf(days, today);
-    LogResult log{dayText(span.first), dayText(span.last), periodOfDays(span.first, span.last), now, {}, {}};
-    for (const Session& session : read())
-        if (sessionInPeriod(session, log.period, now)) log.sessions.push_back(session);
+    LogResult log{
+        dayText(span.first), dayText(span.last), periodOfDays(span.first, span.last), now, {}, {}, {}};
+    const std::vector<Session> sessions = read();
+    const std::vector<std::string> names = shortNames(sessions);
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if (!sessionInPeriod(sessions[i], log.period, now)) continue;
+        log.sessions.push_back(sessions[i]);
+        log.names.push_back(names[i]);
+    }
     return log;
 }
 

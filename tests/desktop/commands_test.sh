@@ -21,7 +21,8 @@ start_tray
 normal() {
     sed -E -e 's/"(seconds|used)":[0-9]+/"\1":N/g' \
         -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2})?/TIME/g' \
-        -e 's/,[0-9]+,[0-9]+\.[0-9]{2}(\r?)$/,SECONDS,HOURS\1/'
+        -e 's/,[0-9]+,[0-9]+\.[0-9]{2}(\r?)$/,SECONDS,HOURS\1/' \
+        -e 's/^[0-9a-f]{8,16}  /SESSION  /' -e 's/,[0-9a-f]{8,16}(\r?)$/,SESSION\1/'
 }
 # The data file with each project's time used made alike.
 normal_table() { awk 'NR % 2 == 0 { $2 = "N" } { print }' "$DATA/ov.data"; }
@@ -81,17 +82,23 @@ journal_sessions() {
         "$DATA"/journal-*.tsv
 }
 journal_seconds() { journal_sessions | awk -F'\t' -v t="$1" '$2 == t { s += $1 } END { print s + 0 }'; }
-# What `log --format csv` must print: the journal's sessions; TZ is UTC, so local is UTC too.
+# What `log --format csv` must print: the journal's sessions; TZ is UTC, so local is UTC too. Two
+# random names share no 8 digits, but for once in four billion runs.
 expected_csv() {
-    printf 'Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session)\r\n'
+    printf 'Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session),Session\r\n'
     awk -F'\t' 'NR > 1 { last[$3] = $0; if (!($3 in seen)) { seen[$3] = 1; order[++n] = $3 } }
         END { for (i = 1; i <= n; i++) {
             split(last[order[i]], f, "\t")
             s = substr(f[4], 1, 19); e = substr(f[5], 1, 19)
             ls = s; le = e; sub("T", " ", ls); sub("T", " ", le)
             h = int((f[6] * 100 + 1800) / 3600)
-            printf "%s,%sZ,%sZ,%s,%s,%d,%d.%02d,%d\r\n", f[8], s, e, ls, le, f[6], int(h / 100), h % 100, f[6] } }' \
+            printf "%s,%sZ,%sZ,%s,%s,%d,%d.%02d,%d,%s\r\n", f[8], s, e, ls, le, f[6], int(h / 100), h % 100, f[6],
+                substr(f[3], 1, 8) } }' \
         "$DATA"/journal-*.tsv
+}
+# Each session of the journal as the log's text names it: its short name and its title.
+journal_short_names() {
+    awk -F'\t' 'NR > 1 && !($3 in seen) { seen[$3] = 1; print substr($3, 1, 8) " " $8 }' "$DATA"/journal-*.tsv
 }
 # What dbus-monitor saw, one line per kind: the StatusChanged signals as "running project", and the
 # members of the method calls.
@@ -270,6 +277,16 @@ scenario() {
     change "start of another project (a switch)" "$INTERNAL" start Internal
     sleep 1.2
     change "stop" "$IDLE" stop
+    # The log and the report of the running copy: the sessions by their short names; today's subtotal.
+    ov log
+    check "$WAY: the log names each session by its short name, its title last" \
+        same "$RC|$(sed -E 's/^([0-9a-f]+)  .* [0-9]+:[0-9]{2}:[0-9]{2}  /\1 /' "$RUN/out")" "0|$(journal_short_names)"
+    ov report --by day
+    local day sums='[0-9]+:[0-9]{2}:[0-9]{2}  [0-9]+\.[0-9]{2}'
+    day=$(date +%F)
+    check "$WAY: the report by day has a subtotal under the day, then the total" \
+        same "$RC|$(sed -E "s/$sums/SUMS/" "$RUN/out" | tr '\n' '|')" \
+        "0|$day  SUMS  Client support|$day  SUMS  Internal|Subtotal    SUMS||Total       SUMS|"
     # The end after the stop is no change the JSON form can tell: no line; the waybar form's is stopped.
     ov quit
     check "$WAY: quit" said 0 "" ""
@@ -285,8 +302,8 @@ scenario() {
     if [ "$WAY" = bus ]; then
         check "$WAY: the bus carried each change as StatusChanged" \
             same "$(bus_signals | tr '\n' '|')" "true Client support|true Internal|false |false |"
-        check "$WAY: the commands went over the bus (a Status for each follower)" \
-            same "$(bus_calls)" "Status Status Start Start Stop Quit "
+        check "$WAY: the commands went over the bus (a Status for each follower, and before each long answer)" \
+            same "$(bus_calls)" "Status Status Start Start Stop Status Log Status Report Quit "
         end_with TERM "$MONITOR_PID"
         check "$WAY: the follow goes on after the program's end" kill -0 "$FOLLOW_PID"
     else

@@ -92,14 +92,15 @@ xdotool key Return
 check "the CSV file is written, .csv added" wait_until 10 test -s "$WORK/today.csv"
 # What the export must hold: the sessions left, from the journal; TZ is UTC, so local is UTC too.
 expected_csv() {
-    printf 'Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session)\r\n'
+    printf 'Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session),Session\r\n'
     awk -F'\t' 'NR > 1 { last[$3] = $0; if (!($3 in seen)) { seen[$3] = 1; order[++n] = $3 } }
         END { for (i = 1; i <= n; i++) {
             split(last[order[i]], f, "\t"); if (f[2] == "delete") continue
             s = substr(f[4], 1, 19); e = substr(f[5], 1, 19)
             ls = s; le = e; sub("T", " ", ls); sub("T", " ", le)
             h = int((f[6] * 100 + 1800) / 3600) # hundredths of an hour, rounded half up
-            printf "%s,%sZ,%sZ,%s,%s,%d,%d.%02d,%d\r\n", f[8], s, e, ls, le, f[6], int(h / 100), h % 100, f[6] } }' \
+            printf "%s,%sZ,%sZ,%s,%s,%d,%d.%02d,%d,%s\r\n", f[8], s, e, ls, le, f[6], int(h / 100), h % 100, f[6],
+                substr(f[3], 1, 8) } }' \
         "$DATA"/journal-*.tsv
 }
 check "the CSV file holds the sessions left, byte for byte" cmp -s "$WORK/today.csv" <(expected_csv)

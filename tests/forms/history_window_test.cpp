@@ -816,14 +816,17 @@ TEST_F(HistoryWindowTest, ExportWritesThePeriodShown) {
     EXPECT_EQ(offered, QDir::homePath() + "/orvanta-2026-12-16.csv");
     EXPECT_EQ(
         test::readFile(dir / "day.csv"),
-        "Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session)\r\n"
+        "Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,Hours,Seconds (whole session),"
+        "Session\r\n"
+        // These names share all but their last digit, so their short names are whole.
         "Night shift,2026-12-15T22:30:00Z,2026-12-16T00:30:00Z,2026-12-15 23:30:00,2026-12-16 01:30:00,"
-        "5400,1.50,7200\r\n"
+        "5400,1.50,7200,00000000000000a1\r\n"
         "Writing,2026-12-16T06:00:00Z,2026-12-16T06:45:00Z,2026-12-16 07:00:00,2026-12-16 07:45:00,2400,"
-        "0.67,2400\r\n"
+        "0.67,2400,00000000000000a2\r\n"
         "Support,2026-12-16T07:00:00Z,2026-12-16T07:15:00Z,2026-12-16 08:00:00,2026-12-16 08:15:00,900,"
-        "0.25,900\r\n"
-        "Writing,2026-12-16T08:00:00Z,,2026-12-16 09:00:00,,600,0.17,600\r\n");
+        "0.25,900,00000000000000a3\r\n"
+        "Writing,2026-12-16T08:00:00Z,,2026-12-16 09:00:00,,600,0.17,600," +
+            journal.own.back().session.substr(0, 8) + "\r\n");
     EXPECT_TRUE(boxes.shown.empty());
 
     path.clear(); // cancelled

@@ -185,8 +185,9 @@ TEST(CommandOutput, TextFormsShowTitlesEscaped) {
     s.end = Instant{dec16 + 60, 0};
     s.seconds = 60;
     s.cut = true;
-    EXPECT_EQ(logText({s}, dec16Utc, dec16 + hour),
-              "2026-12-16 09:00:00  2026-12-16 09:01:00   0:01:00  " + shown + " (cut off)\n");
+    // A name in a journal written by hand may hold any bytes as well.
+    EXPECT_EQ(logText({s}, {"0000\x1b[2J"}, dec16Utc, dec16 + hour),
+              "0000\\x1b[2J  2026-12-16 09:00:00  2026-12-16 09:01:00   0:01:00  " + shown + " (cut off)\n");
     // JSON keeps the title whole.
     EXPECT_NE(statusJson(running(title, 5, 5, 0)).find(R"("a\nb\u001b[31m\u0007")"), std::string::npos);
 }
@@ -338,14 +339,32 @@ TEST(CommandOutput, ReportText) {
          ReportBy::Day,
          "2026-12-14  10:00:00  10.00  Client support\n"
          "2026-12-14   0:05:00   0.08  Writing\n"
+         "Subtotal    10:05:00  10.08\n"
+         "\n"
          "2026-12-15   1:15:00   1.25  Caf\xC3\xA9\n"
+         "Subtotal     1:15:00   1.25\n"
+         "\n"
          "Total       11:20:00  11.33\n"},
+        // "Subtotal" is wider than a month's label: the labels line up with it.
         {"by month",
-         {{"2026-11", "A", 60}, {"2026-12", "A", 3600}},
+         {{"2026-11", "A", 60}, {"2026-12", "A", 3600}, {"2026-12", "B", 1800}},
          ReportBy::Month,
-         "2026-11  0:01:00  0.02  A\n"
-         "2026-12  1:00:00  1.00  A\n"
-         "Total    1:01:00  1.02\n"},
+         "2026-11   0:01:00  0.02  A\n"
+         "Subtotal  0:01:00  0.02\n"
+         "\n"
+         "2026-12   1:00:00  1.00  A\n"
+         "2026-12   0:30:00  0.50  B\n"
+         "Subtotal  1:30:00  1.50\n"
+         "\n"
+         "Total     1:31:00  1.52\n"},
+        // A project titled "Subtotal" stays a row: the subtotal's word is in the label's column.
+        {"by week, a project titled Subtotal",
+         {{"2026-W51", "Subtotal", 60}},
+         ReportBy::Week,
+         "2026-W51  0:01:00  0.02  Subtotal\n"
+         "Subtotal  0:01:00  0.02\n"
+         "\n"
+         "Total     0:01:00  0.02\n"},
         // The total is wider than any row: the rows line up with it.
         {"by project",
          {{"", "A", 32400}, {"", "B", 7200}},
@@ -386,7 +405,16 @@ TEST(CommandOutput, ReportJson) {
         {ReportBy::Day,
          {{"2026-12-14", "Client support", 16200}},
          R"({"from":"2026-12-01","to":"2026-12-15","by":"day","rows":[{"day":"2026-12-14","project":"Client )"
-         R"(support","seconds":16200,"hours":4.50}],"total":16200})"
+         R"(support","seconds":16200,"hours":4.50}],"total":16200,"periods":[{"day":"2026-12-14",)"
+         R"("seconds":16200,"hours":4.50}]})"
+         "\n"},
+        // Each period's total is the sum of its rows; a period without time has none.
+        {ReportBy::Day,
+         {{"2026-12-14", "A", 1800}, {"2026-12-14", "B", 2700}, {"2026-12-16", "A", 18}},
+         R"({"from":"2026-12-01","to":"2026-12-15","by":"day","rows":[{"day":"2026-12-14","project":"A",)"
+         R"("seconds":1800,"hours":0.50},{"day":"2026-12-14","project":"B","seconds":2700,"hours":0.75},)"
+         R"({"day":"2026-12-16","project":"A","seconds":18,"hours":0.01}],"total":4518,"periods":[)"
+         R"({"day":"2026-12-14","seconds":4500,"hours":1.25},{"day":"2026-12-16","seconds":18,"hours":0.01}]})"
          "\n"},
         {ReportBy::Project,
          {{"", "A", 60}, {"", "Caf\xE9 \"x\"", 3600}},
@@ -398,11 +426,12 @@ TEST(CommandOutput, ReportJson) {
         {ReportBy::Week,
          {{"2026-W51", "A", 36000}},
          R"({"from":"2026-12-01","to":"2026-12-15","by":"week","rows":[{"week":"2026-W51","project":"A",)"
-         R"("seconds":36000,"hours":10.00}],"total":36000})"
+         R"("seconds":36000,"hours":10.00}],"total":36000,"periods":[{"week":"2026-W51","seconds":36000,)"
+         R"("hours":10.00}]})"
          "\n"},
         {ReportBy::Month,
          {},
-         R"({"from":"2026-12-01","to":"2026-12-15","by":"month","rows":[],"total":0})"
+         R"({"from":"2026-12-01","to":"2026-12-15","by":"month","rows":[],"total":0,"periods":[]})"
          "\n"},
     };
     for (const auto& c : cases) {
@@ -441,41 +470,46 @@ std::vector<Session> logSessions() {
     };
 }
 
+// Their short names; the longest is one left out, so the column is as wide as the longest shown.
+const std::vector<std::string> logNames = {"0a0a0a0a0a", "0b0b0b0b", "01010101", "0c0c0c0c",
+                                           "0d0d0d0d1",  "0e0e0e0e", "0f0f0f0f", "10101010"};
+
 TEST(CommandOutput, LogText) {
-    EXPECT_EQ(logText(logSessions(), dec16Utc, dec16 + 5 * hour + 1800),
-              "2026-12-15 17:00:00  2026-12-15 21:00:00   2:00:00  Night shift\n"
-              "2026-12-16 10:10:00  2026-12-16 11:20:00   1:10:00  Client support\n"
-              "2026-12-16 12:00:00  2026-12-16 12:30:00   0:10:00  Support (cut off)\n"
-              "2026-12-16 13:00:00  2026-12-16 13:06:00   0:06:00  Caf\xC3\xA9 (mended)\n"
-              "2026-12-16 14:00:00  2026-12-16 14:01:00   0:01:00  Both (cut off) (mended)\n"
-              "2026-12-16 15:00:00  running               0:30:00  Writing\n");
-    EXPECT_EQ(logText({}, dec16Utc, dec16), "No sessions in this period.\n");
-    EXPECT_EQ(logText(logSessions(), {dec16 + 20 * hour, dec16 + 21 * hour}, dec16 + 5 * hour + 1800),
-              "No sessions in this period.\n");
+    EXPECT_EQ(logText(logSessions(), logNames, dec16Utc, dec16 + 5 * hour + 1800),
+              "0b0b0b0b   2026-12-15 17:00:00  2026-12-15 21:00:00   2:00:00  Night shift\n"
+              "01010101   2026-12-16 10:10:00  2026-12-16 11:20:00   1:10:00  Client support\n"
+              "0c0c0c0c   2026-12-16 12:00:00  2026-12-16 12:30:00   0:10:00  Support (cut off)\n"
+              "0d0d0d0d1  2026-12-16 13:00:00  2026-12-16 13:06:00   0:06:00  Caf\xC3\xA9 (mended)\n"
+              "0e0e0e0e   2026-12-16 14:00:00  2026-12-16 14:01:00   0:01:00  Both (cut off) (mended)\n"
+              "0f0f0f0f   2026-12-16 15:00:00  running               0:30:00  Writing\n");
+    EXPECT_EQ(logText({}, {}, dec16Utc, dec16), "No sessions in this period.\n");
+    EXPECT_EQ(
+        logText(logSessions(), logNames, {dec16 + 20 * hour, dec16 + 21 * hour}, dec16 + 5 * hour + 1800),
+        "No sessions in this period.\n");
 }
 
 TEST(CommandOutput, LogJson) {
-    const std::string json = logJson(logSessions(), dec16Utc, dec16 + 5 * hour + 1800);
+    const std::string json = logJson(logSessions(), logNames, dec16Utc, dec16 + 5 * hour + 1800);
     EXPECT_EQ(
         json,
-        R"([{"session":"000000000000000b","project":"Night shift","start":"2026-12-15T17:00:00-05:00",)"
+        R"([{"session":"0b0b0b0b","name":"000000000000000b","project":"Night shift","start":"2026-12-15T17:00:00-05:00",)"
         R"("end":"2026-12-15T21:00:00-05:00","seconds":7200,"running":false,"cut":false,"mended":false},)"
-        R"({"session":"0000000000000001","project":"Client support","start":"2026-12-16T10:10:00+01:00",)"
+        R"({"session":"01010101","name":"0000000000000001","project":"Client support","start":"2026-12-16T10:10:00+01:00",)"
         R"("end":"2026-12-16T11:20:00+01:00","seconds":4200,"running":false,"cut":false,"mended":false},)"
-        R"({"session":"000000000000000c","project":"Support","start":"2026-12-16T12:00:00+01:00",)"
+        R"({"session":"0c0c0c0c","name":"000000000000000c","project":"Support","start":"2026-12-16T12:00:00+01:00",)"
         R"("end":"2026-12-16T12:30:00+01:00","seconds":600,"running":false,"cut":true,"mended":false},)"
-        R"({"session":"000000000000000d","project":"Caf)"
+        R"({"session":"0d0d0d0d1","name":"000000000000000d","project":"Caf)"
         "\xC3\xA9"
         R"(","start":"2026-12-16T13:00:00+01:00",)"
         R"("end":"2026-12-16T13:06:00+01:00","seconds":360,"running":false,"cut":false,"mended":true},)"
-        R"({"session":"000000000000000e","project":"Both","start":"2026-12-16T14:00:00+01:00",)"
+        R"({"session":"0e0e0e0e","name":"000000000000000e","project":"Both","start":"2026-12-16T14:00:00+01:00",)"
         R"("end":"2026-12-16T14:01:00+01:00","seconds":60,"running":false,"cut":true,"mended":true},)"
-        R"({"session":"000000000000000f","project":"Writing","start":"2026-12-16T15:00:00+01:00",)"
+        R"({"session":"0f0f0f0f","name":"000000000000000f","project":"Writing","start":"2026-12-16T15:00:00+01:00",)"
         R"("end":null,"seconds":1800,"running":true,"cut":false,"mended":false}])"
         "\n");
     EXPECT_TRUE(isJsonLine(json));
-    EXPECT_EQ(logJson({}, dec16Utc, dec16), "[]\n");
-    EXPECT_EQ(logJson(logSessions(), {dec16 + 20 * hour, dec16 + 21 * hour}, dec16), "[]\n");
+    EXPECT_EQ(logJson({}, {}, dec16Utc, dec16), "[]\n");
+    EXPECT_EQ(logJson(logSessions(), logNames, {dec16 + 20 * hour, dec16 + 21 * hour}, dec16), "[]\n");
 }
 
 } // namespace

@@ -156,13 +156,16 @@ TEST(HistoryExport, CsvOfAPeriod) {
         session("Writing", dec16 + 5 * hour + 1800, std::nullopt, 1800),
         session("After", dec16 + 15 * hour, dec16 + 16 * hour, 3600),
     };
-    EXPECT_EQ(sessionsCsv(sessions, dec16Utc, dec16 + 6 * hour), test::fixture("history_export.csv"));
+    // The short names of the sessions, a longer one among them; a name is not read, only written.
+    const std::vector<std::string> names = {"11111111",  "22222222", "33333333", "44444444", "55555555",
+                                            "666666661", "77777777", "88888888", "99999999"};
+    EXPECT_EQ(sessionsCsv(sessions, names, dec16Utc, dec16 + 6 * hour), test::fixture("history_export.csv"));
 }
 
 TEST(HistoryExport, CsvWithoutSessionsIsItsHeader) {
-    EXPECT_EQ(sessionsCsv({}, dec16Utc, dec16),
+    EXPECT_EQ(sessionsCsv({}, {}, dec16Utc, dec16),
               "Project,Start (UTC),End (UTC),Start (local),End (local),Seconds,"
-              "Hours,Seconds (whole session)\r\n");
+              "Hours,Seconds (whole session),Session\r\n");
 }
 
 TEST(HistoryExport, FileNamedAfterItsDays) {

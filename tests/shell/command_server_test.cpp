@@ -603,9 +603,13 @@ TEST(CommandValues, RoundTripsAsUtf8Text) {
     running.start = {1'797'010'000, -34200};
     running.seconds = 120;
     running.mended = true;
-    const LogResult log{
-        "2026-12-16",  "2026-12-17",     {1'797'000'000, 1'797'172'800},
-        1'797'010'120, {ended, running}, {"/d/journal-a.tsv cannot be read: File access denied"}};
+    const LogResult log{"2026-12-16",
+                        "2026-12-17",
+                        {1'797'000'000, 1'797'172'800},
+                        1'797'010'120,
+                        {ended, running},
+                        {"/d/journal-a.tsv cannot be read: File access denied"},
+                        {"111111111", "22222222"}};
     const LogResult back = logOf(throughJson(logValue(log)));
     EXPECT_EQ(back.from, log.from);
     EXPECT_EQ(back.to, log.to);
@@ -614,6 +618,17 @@ TEST(CommandValues, RoundTripsAsUtf8Text) {
     EXPECT_EQ(back.now, log.now);
     EXPECT_EQ(back.sessions, log.sessions);
     EXPECT_EQ(back.unreadable, log.unreadable);
+    EXPECT_EQ(back.names, log.names);
+    // From a copy that sends no short names, the whole names stand for them.
+    QVariantMap old = logValue(log);
+    QVariantList oldSessions = old.value("sessions").toList();
+    for (QVariant& session : oldSessions) {
+        QVariantMap map = session.toMap();
+        map.remove("shortName");
+        session = map;
+    }
+    old.insert("sessions", oldSessions);
+    EXPECT_EQ(logOf(old).names, (std::vector<std::string>{"1111111111111111", "2222222222222222"}));
 }
 
 TEST(CommandValues, MethodNames) {

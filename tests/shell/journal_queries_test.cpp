@@ -323,5 +323,22 @@ TEST(Log, SessionsThatReachIntoTheDays) {
     EXPECT_THROW(makeLog([&] { return sessions; }, {"2026-12-32", ""}, today, now), CommandError);
 }
 
+// A short name in the log names one session of the whole journal, also where the session that shares its
+// first digits lies outside the days shown.
+TEST(Log, ShortNamesAreToldApartAcrossTheJournal) {
+    const ScopedZone zone("UTC");
+    const std::vector<Session> sessions{
+        session("5f0c2a9e77000000", "A", utc(2026, 12, 15, 9), 60),
+        session("5f0c2a9e41d7b3c8", "A", utc(2026, 12, 16, 9), 60),
+        session("0123456789abcdef", "B", utc(2026, 12, 16, 10), 60),
+        session("fedcba9876543210", "B", utc(2026, 12, 17, 10), 60),
+    };
+    const LogResult log =
+        makeLog([&] { return sessions; }, {"2026-12-16", ""}, QDate(2026, 12, 16), utc(2026, 12, 16, 18));
+    ASSERT_EQ(log.sessions.size(), 2u);
+    EXPECT_EQ(log.sessions[0].name, "5f0c2a9e41d7b3c8");
+    EXPECT_EQ(log.names, (std::vector<std::string>{"5f0c2a9e4", "01234567"}));
+}
+
 } // namespace
 } // namespace orvanta
