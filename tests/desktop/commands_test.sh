@@ -21,8 +21,8 @@ start_tray
 normal() {
     sed -E -e 's/"(seconds|used)":[0-9]+/"\1":N/g' \
         -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2})?/TIME/g' \
-        -e 's/,[0-9]+,[0-9]+\.[0-9]{2}(\r?)$/,SECONDS,HOURS\1/' \
-        -e 's/^[0-9a-f]{8,16}  /SESSION  /' -e 's/,[0-9a-f]{8,16}(\r?)$/,SESSION\1/'
+        -e 's/,[0-9]+,[0-9]+\.[0-9]{2},[0-9]+,[0-9a-f]{8,16}(\r?)$/,SECONDS,HOURS,SECONDS,SESSION\1/' \
+        -e 's/^[0-9a-f]{8,16}  /SESSION  /'
 }
 # The data file with each project's time used made alike.
 normal_table() { awk 'NR % 2 == 0 { $2 = "N" } { print }' "$DATA/ov.data"; }

@@ -9,6 +9,7 @@
 #include "model/history.h"
 #include "support/memory_journal.h"
 #include "support/quiet_view.h"
+#include "support/scoped_zone.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -42,18 +43,7 @@ std::ostream& operator<<(std::ostream& os, const DayRange& days) {
 
 namespace {
 
-// The system's time zone for one scope: the periods are counted from its local midnights.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone) : env_(std::in_place, "TZ", zone) { ::tzset(); }
-    ~ScopedZone() {
-        env_.reset();
-        ::tzset();
-    }
-
-private:
-    std::optional<test::ScopedEnv> env_;
-};
+using test::ScopedZone;
 
 // The window's controls, found by their object names as in the main window's tests.
 QPushButton* pushButton(const QWidget& w, const char* name) {
