@@ -810,6 +810,36 @@ void TMainOVForm::startProject(int row) {
     });
 }
 
+std::string TMainOVForm::startProjectAt(int row, std::int64_t at) {
+    if (row < 0 || row >= static_cast<int>(projects_.size())) return {};
+    const bool running = session_.logging();
+    if (running && session_.activeProject() == row) {
+        const auto index = static_cast<std::size_t>(row);
+        return history_.change(session_.sessionName(), projects_[index].title, at, std::nullopt,
+                               placeOf(projects_, index));
+    }
+    if (running && at <= session_.startInstant().utc)
+        return "The end of a session must come after its start.";
+    if (std::string why = history_.startRefusal(at); !why.empty()) return why;
+    if (row != selectedRow()) {
+        setSelectedRow(row);
+        projectSelectChange();
+    }
+    session_.stopAt(at);
+    session_.start(row, at);
+    sessionCommandDone();
+    return {};
+}
+
+std::string TMainOVForm::stopAt(std::int64_t at) {
+    if (!session_.logging()) return {};
+    if (at > services_.clock.utcNow()) return "A session cannot lie in the future.";
+    if (at <= session_.startInstant().utc) return "The end of a session must come after its start.";
+    session_.stopAt(at);
+    sessionCommandDone();
+    return {};
+}
+
 ProgramStatus TMainOVForm::status() const {
     if (!session_.logging()) return {};
     const RecordOverride booked = session_.bookedSoFar();

@@ -136,6 +136,12 @@ public:
     // The commands from outside (the command line, D-Bus), as the window's own controls carry them out.
     // A session on `row`, which becomes the selected row; a session on another row is stopped first.
     void startProject(int row);
+    // Steps of a change, each returning why it was refused (in the history window's words) or an empty
+    // text when it was made; `at` is UTC seconds. A session on `row` that began at `at`, as startProject:
+    // a session on another row is stopped at `at`, the one on `row` is given `at` as its earlier start.
+    std::string startProjectAt(int row, std::int64_t at);
+    // The running session stopped at `at`, after its start: the seconds since are not booked.
+    std::string stopAt(std::int64_t at);
     // A new project at the end of the list, selected, by the new-project dialog's rules: ConvertError for
     // an estimate that cannot be read (nothing is added). False when it waits its turn.
     bool addProject(const std::string& title, const std::string& estimate);

@@ -5,10 +5,12 @@
 #include "model/errors.h"
 #include "model/title_text.h"
 #include "shell/journal_queries.h"
+#include "shell/moments.h"
 
 #include <QDate>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <tuple>
 
@@ -69,17 +71,73 @@ void RemoteCommands::changeOrWait(const std::function<void()>& change) {
         throw CommandError(CommandFailure::Waiting, "waiting for you to answer a box in Orvanta");
 }
 
-void RemoteCommands::start(const std::string& title) {
-    mayChange();
+std::int64_t RemoteCommands::momentNamed(const QString& at) const {
+    return momentOf(at, window_.history().clock().utcNow()); // CommandError (Usage) for no moment
+}
+
+void RemoteCommands::startOn(const std::function<int()>& row, std::optional<std::int64_t> at) {
     // Refused at once when there is no such project now; found again when its turn comes.
-    const auto row = [this, title] { return title.empty() ? selectedRow() : rowOf(title); };
     row();
-    changeOrWait([this, row] { window_.startProject(row()); });
+    if (!at) {
+        changeOrWait([this, row] { window_.startProject(row()); });
+        return;
+    }
+    // Refused in the same words when the journal changed while it waited for its turn.
+    changeOrWait([this, row, moment = *at] {
+        if (const std::string why = window_.startProjectAt(row(), moment); !why.empty())
+            throw CommandError(CommandFailure::Usage, why);
+    });
+}
+
+void RemoteCommands::start(const std::string& title) {
+    startAt(title, QString());
+}
+
+void RemoteCommands::startAt(const std::string& title, const QString& at) {
+    mayChange();
+    const std::optional<std::int64_t> moment =
+        at.isEmpty() ? std::nullopt : std::optional<std::int64_t>(momentNamed(at));
+    startOn([this, title] { return title.empty() ? selectedRow() : rowOf(title); }, moment);
 }
 
 void RemoteCommands::stop() {
     mayChange();
     changeOrWait([this] { window_.StopBtnClick(); });
+}
+
+void RemoteCommands::stopAt(const QString& at) {
+    mayChange();
+    if (at.isEmpty()) return stop();
+    const std::int64_t moment = momentNamed(at);
+    changeOrWait([this, moment] {
+        if (const std::string why = window_.stopAt(moment); !why.empty())
+            throw CommandError(CommandFailure::Usage, why);
+    });
+}
+
+void RemoteCommands::continueLast(const QString& at) {
+    mayChange();
+    const std::optional<std::int64_t> moment =
+        at.isEmpty() ? std::nullopt : std::optional<std::int64_t>(momentNamed(at));
+    // The project of the session that ended last (the running one, while one runs here), found again
+    // when its turn comes.
+    const auto row = [this] {
+        if (window_.session().logging()) return window_.session().activeProject();
+        const std::vector<Session> sessions = window_.history().sessions();
+        const Session* last = nullptr;
+        for (const Session& s : sessions)
+            if (s.end &&
+                (!last || std::pair(s.end->utc, s.start.utc) >= std::pair(last->end->utc, last->start.utc)))
+                last = &s;
+        if (!last) throw CommandError(CommandFailure::NoSuchProject, "there is no session to continue");
+        const std::optional<std::size_t> found = rowOfProject(window_.projects(), last->title, last->place);
+        if (!found)
+            throw CommandError(CommandFailure::NoSuchProject, "the project of the last session, '" +
+                                                                  titleAsText(last->title) +
+                                                                  "', is no longer in the list");
+        return static_cast<int>(*found);
+    };
+    startOn(row, moment);
 }
 
 void RemoteCommands::toggle() {

@@ -7,7 +7,9 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace orvanta {
 
@@ -30,6 +32,9 @@ public:
     ProjectListing projects() override;
     ReportResult report(const DayRangeRequest& days, const QString& by) override;
     LogResult log(const DayRangeRequest& days) override;
+    void startAt(const std::string& title, const QString& at) override;
+    void stopAt(const QString& at) override;
+    void continueLast(const QString& at) override;
 
     // The status as the window has it now, for those who follow it.
     void announce();
@@ -53,6 +58,11 @@ private:
     int rowOf(const std::string& title) const;
     int selectedRow() const;
     void windowChanged(bool always);
+    // The moment `at` names (momentOf, by the window's clock); Usage when it names none.
+    std::int64_t momentNamed(const QString& at) const;
+    // A start on the row that `row` finds at the moment (none: now), as the window's own start; one dated
+    // to a moment is refused as the history window refuses such a session.
+    void startOn(const std::function<int()>& row, std::optional<std::int64_t> at);
 
     TMainOVForm& window_;
     ProgramStatus announced_;

@@ -256,6 +256,12 @@ std::string History::change(const std::string& name, const std::string& title, s
     return {};
 }
 
+std::string History::startRefusal(std::int64_t start, const MomentTexts* texts) {
+    read();
+    const std::string running = session_.logging() ? session_.sessionName() : std::string();
+    return refusal(nullptr, 1, start, std::nullopt, running.empty() ? nullptr : &running, texts);
+}
+
 std::string History::remove(const std::string& name) {
     const std::optional<Session> old = find(name);
     if (!old) return "That session is no longer in the journal.";

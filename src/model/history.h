@@ -81,6 +81,10 @@ public:
                        std::optional<std::int64_t> end, std::int32_t place = 1,
                        const MomentTexts* texts = nullptr);
     std::string remove(const std::string& name);
+    // Why a session that began at `start` and runs on until now would be refused, in add()'s words: a start
+    // still to come, or an overlap with another session. The one running here is left out: a start on
+    // another project stops it at `start`.
+    std::string startRefusal(std::int64_t start, const MomentTexts* texts = nullptr);
     // Why remove() and change() would refuse `session` whatever the mend, or an empty text when they may
     // go on: it runs here (no deletion), or on another computer (neither). And why the project of
     // `session` cannot be changed: it runs here.

@@ -49,23 +49,29 @@ void LoggingSession::showElapsed() {
     view_.setClockText(formatSecs(elapsed_));
 }
 
-void LoggingSession::start(int row) {
+void LoggingSession::start(int row, std::optional<std::int64_t> fromUtc) {
     if (logging_ || row < 0 || static_cast<std::size_t>(row) >= projects_.size()) return;
     const projectDef& project = projects_[static_cast<std::size_t>(row)];
-    startTime_ = clock_.now();
-    startMs_ = clock_.monotonicMs();
+    const std::int64_t nowUtc = clock_.utcNow();
+    const LocalDateTime now = clock_.now();
+    const std::int64_t from = std::min(fromUtc.value_or(nowUtc), nowUtc);
+    // A session that began earlier has counted from that whole second of the wall clock on.
+    const std::int64_t counted = fromUtc ? (nowUtc - from) * 1000 + now.millisecond : 0;
+    startTime_ = fromUtc ? clock_.localAt(from) : now;
+    startMs_ = clock_.monotonicMs() - counted;
     leftOut_.clear();
-    startInstant_ = clock_.instantAt(clock_.utcNow());
+    startInstant_ = clock_.instantAt(from);
     sessionName_ = newSessionName();
     usedBefore_ = project.used;
     view_.setClockColours(true);
-    view_.scheduleTick(1000);
+    view_.scheduleTick(1000 - counted % 1000);
     activeProject_ = row;
     view_.setRowActive(row, true);
     view_.setGoEnabled(false);
     view_.setStopEnabled(true);
     view_.setDeleteEnabled(false);
-    elapsed_ = 0;
+    elapsed_ = static_cast<std::int32_t>(
+        std::min<std::int64_t>(counted / 1000, std::numeric_limits<std::int32_t>::max()));
     shownSeconds_ = -1;
     showElapsed();
     view_.setTimeInfo("Active since " + texts_.timeText(startTime_));
@@ -73,7 +79,7 @@ void LoggingSession::start(int row) {
     view_.setStatusText("Running since " + dateTimeText(texts_, startTime_));
     view_.setTrayLogging(true);
     // Last, with the session whole: a failure to write the record may open a box.
-    lastWritten_ = startInstant_.utc;
+    lastWritten_ = nowUtc;
     view_.keep({lastWritten_, RecordKind::Start, sessionName_, startInstant_, std::nullopt, 0, usedBefore_,
                 project.title, place()});
 }
@@ -109,6 +115,12 @@ void LoggingSession::stopAt(std::int64_t atMs, std::int64_t atUtc) {
     const Instant end = clock_.instantAt(std::max(startInstant_.utc, atUtc));
     view_.keep({nextRecordTime(), RecordKind::End, sessionName_, startInstant_, end, active.used - before,
                 std::nullopt, active.title, place()});
+}
+
+void LoggingSession::stopAt(std::int64_t utc) {
+    if (!logging_) return;
+    // The wall clock's seconds since the start, on the monotonic clock the session counts on.
+    stopAt(startMs_ + (std::max(utc, startInstant_.utc) - startInstant_.utc) * 1000, utc);
 }
 
 void LoggingSession::leaveOut(std::int64_t fromMs, std::int64_t toMs) {

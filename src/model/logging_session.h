@@ -8,6 +8,7 @@
 #include "model/time_texts.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,9 @@ public:
     LoggingSession(Projects& projects, SessionView& view, const Clock& clock, const MomentTexts& texts);
 
     // Starts a session on the project in `row` (-1: none, nothing happens); nothing while one runs.
-    void start(int row);
+    // `fromUtc`: the session began then on the wall clock (now when later), and its seconds so far count
+    // from then; its start record says so.
+    void start(int row, std::optional<std::int64_t> fromUtc = std::nullopt);
     // Starts a session on `row`; a running session is first stopped and booked.
     void switchTo(int row);
     // Stops the running session and books its seconds to its project; nothing without one.
@@ -50,6 +53,9 @@ public:
     // Stops the running session as a stop at an earlier moment would have: `atMs` on the monotonic clock,
     // `atUtc` on the wall clock. The seconds after it are not booked.
     void stopAt(std::int64_t atMs, std::int64_t atUtc);
+    // The same for a moment of the wall clock, `utc`, after the start: the session books the seconds from
+    // its start to then, less any span left out, and its end record says `utc`.
+    void stopAt(std::int64_t utc);
     // The span [fromMs, toMs) of the monotonic clock is not counted: the running session's seconds lose
     // the part of it that lies within the session. Its start and its journal base stay.
     void leaveOut(std::int64_t fromMs, std::int64_t toMs);

@@ -275,8 +275,10 @@ private:
 class BusCopy : public RunningCopy {
 public:
     QVariant call(const QString& verb, const QStringList& arguments) override {
-        QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(busName), QLatin1String(busPath),
-                                                              QLatin1String(busInterface), methodName(verb));
+        const CommandInfo* command = commandNamed(verb);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QLatin1String(busName), QLatin1String(busPath), QLatin1String(busInterface),
+            command ? methodOf(*command, arguments.size()) : methodName(verb));
         QVariantList values;
         for (const QString& argument : arguments) values.append(argument);
         message.setArguments(values);

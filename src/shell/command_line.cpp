@@ -5,6 +5,7 @@
 #include "shell/moments.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include <map>
 
@@ -58,6 +59,7 @@ QString synopsisOf(const CommandInfo& info) {
         {Option::By, QStringLiteral("[--by %1]").arg(periods().join(QLatin1Char('|')))},
         {Option::Format, QStringLiteral("[--format %1]").arg(QLatin1String(info.formats))},
         {Option::Follow, QStringLiteral("[--follow]")},
+        {Option::At, QStringLiteral("[--at MOMENT]")},
         {Option::Launch, QStringLiteral("[--launch]")},
     };
     for (const auto& [bit, text] : options)
@@ -94,6 +96,10 @@ QStringList callArguments(const CommandLine& line) {
             case Parameter::By:
                 sent.append(line.by);
                 break;
+            case Parameter::At:
+                // Left out when not given, so that a copy from before --at takes the command too.
+                if (!line.at.isEmpty()) sent.append(line.at);
+                break;
             case Parameter::Title:
             case Parameter::Estimate:
             case Parameter::None:
@@ -118,6 +124,7 @@ constexpr OptionSpec optionSpecs[] = {
     {Option::Format, "format", "a format"}, {Option::Follow, "follow", nullptr},
     {Option::Launch, "launch", nullptr},    {Option::From, "from", "a date"},
     {Option::To, "to", "a date"},           {Option::By, "by", "a period (project, day, week or month)"},
+    {Option::At, "at", "a moment"},
 };
 
 bool isHelp(const QString& word) {
@@ -261,6 +268,20 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         line.by = values[Option::By];
         if (!periods().contains(line.by))
             usage(where, QStringLiteral("--by must be %1, not '%2'").arg(listed(periods(), "or"), line.by));
+    }
+    // The moment, read here so that "-20m" is the same second for the running copy; one to come is no
+    // start or stop that happened.
+    if (given(Option::At)) {
+        const QString& typed = values[Option::At];
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        std::int64_t moment = 0;
+        try {
+            moment = momentOf(typed, now);
+        } catch (const CommandError& e) {
+            usage(where, QString::fromUtf8(e.what()));
+        }
+        if (moment > now) usage(where, QStringLiteral("--at '%1' lies in the future").arg(typed));
+        line.at = momentText(moment);
     }
     // The days as the command line names them; the running copy would refuse them in the words of a call.
     if (info->options & (Option::From | Option::To)) {

@@ -19,6 +19,7 @@ struct CommandLine {
     bool launch = false;
     DayRangeRequest days;
     QString by = QStringLiteral("project");
+    QString at; // --at: the moment in momentText's exact form; empty when not given
 };
 
 // The command line without the program's name, each argument as argumentText made it of its bytes.

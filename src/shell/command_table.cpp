@@ -15,12 +15,18 @@ constexpr std::array table{
         .brief = "Starts a session on a project.",
         .summary =
             "Starts logging time on the first project titled TITLE, or on the selected project when no\n"
-            "TITLE is given. A session running on another project is stopped and booked first.",
-        .options = Option::Launch,
+            "TITLE is given. A session running on another project is stopped and booked first.\n"
+            "With --at, the session began at MOMENT, no earlier than the end of the last session and not\n"
+            "after now: a session running on another project is stopped at MOMENT, and one running on\n"
+            "the same project is given MOMENT as its earlier start.",
+        .options = Option::Launch | Option::At,
         .maxArguments = 1,
-        .parameters = {Parameter::Title},
+        .parameters = {Parameter::Title, Parameter::At},
         .act = [](Commands& c, Arguments a) -> CommandResult {
-            c.start(titleFromOutside(a[0]));
+            if (a[1].isEmpty())
+                c.start(titleFromOutside(a[0]));
+            else
+                c.startAt(titleFromOutside(a[0]), a[1]);
             return {};
         },
     },
@@ -28,10 +34,15 @@ constexpr std::array table{
         .verb = Verb::Stop,
         .name = "stop",
         .brief = "Stops the running session.",
-        .summary = "Stops the running session and books its time.",
-        .options = Option::Launch,
-        .act = [](Commands& c, Arguments) -> CommandResult {
-            c.stop();
+        .summary = "Stops the running session and books its time. With --at, the session stopped at MOMENT,\n"
+                   "after its start and not after now: the time since MOMENT is not booked.",
+        .options = Option::Launch | Option::At,
+        .parameters = {Parameter::At},
+        .act = [](Commands& c, Arguments a) -> CommandResult {
+            if (a[0].isEmpty())
+                c.stop();
+            else
+                c.stopAt(a[0]);
             return {};
         },
     },
@@ -167,20 +178,40 @@ constexpr std::array table{
             return c.log({a[0], a[1]});
         },
     },
+    CommandInfo{
+        .verb = Verb::Continue,
+        .name = "continue",
+        .brief = "Starts the project of the last session again.",
+        .summary = "Starts logging time on the project of the session that ended last, on this computer or\n"
+                   "another, as start does. With --at, the session began at MOMENT, as with start --at.",
+        .options = Option::Launch | Option::At,
+        .parameters = {Parameter::At},
+        .act = [](Commands& c, Arguments a) -> CommandResult {
+            c.continueLast(a[0]);
+            return {};
+        },
+    },
 };
 
+// The name of a command's second D-Bus method, the one with the moment: "StartAt".
+const QLatin1String momentMethodEnd("At");
+
 // The arguments a command sends, as many as it takes.
-void mustBeSent(const CommandInfo& command, const QStringList& arguments) {
+// A moment left out is sent as none.
+QStringList mustBeSent(const CommandInfo& command, const QStringList& arguments) {
     const std::span<const Parameter> parameters = parametersOf(command);
-    if (arguments.size() == static_cast<qsizetype>(parameters.size())) return;
+    const auto count = static_cast<qsizetype>(parameters.size());
+    if (arguments.size() == count) return arguments;
+    if (takesMoment(command) && arguments.size() == count - 1) return QStringList(arguments) << QString();
     std::string names;
     for (const Parameter parameter : parameters)
         names += (names.empty() ? "" : ", ") + std::string(parameterName(parameter));
-    throw CommandError(CommandFailure::Usage, std::string(command.name) + " takes " +
-                                                  std::to_string(parameters.size()) +
-                                                  (parameters.size() == 1 ? " argument" : " arguments") +
-                                                  (names.empty() ? "" : " (" + names + ")") + ", not " +
-                                                  std::to_string(arguments.size()));
+    const std::string fewest = takesMoment(command) ? std::to_string(count - 1) + " or " : std::string();
+    throw CommandError(CommandFailure::Usage,
+                       std::string(command.name) + " takes " + fewest + std::to_string(count) +
+                           (count == 1 && fewest.empty() ? " argument" : " arguments") +
+                           (names.empty() ? "" : " (" + names + ")") + ", not " +
+                           std::to_string(arguments.size()));
 }
 
 } // namespace
@@ -197,6 +228,8 @@ const char* parameterName(Parameter parameter) {
         return "to";
     case Parameter::By:
         return "by";
+    case Parameter::At:
+        return "at";
     case Parameter::None:
         break;
     }
@@ -221,7 +254,7 @@ const CommandInfo* commandNamed(const QString& name) {
 
 const CommandInfo* commandOfMethod(const QString& method) {
     for (const CommandInfo& command : table)
-        if (method == methodName(QLatin1String(command.name))) return &command;
+        if (argumentsOfMethod(command, method) >= 0) return &command;
     return nullptr;
 }
 
@@ -245,6 +278,30 @@ std::span<const Parameter> parametersOf(const CommandInfo& command) {
     return std::span(command.parameters).first(count);
 }
 
+bool takesMoment(const CommandInfo& command) {
+    const std::span<const Parameter> parameters = parametersOf(command);
+    return !parameters.empty() && parameters.back() == Parameter::At;
+}
+
+QStringList methodsOf(const CommandInfo& command) {
+    const QString own = methodName(QLatin1String(command.name));
+    return takesMoment(command) ? QStringList{own, own + momentMethodEnd} : QStringList{own};
+}
+
+QString methodOf(const CommandInfo& command, qsizetype arguments) {
+    const QStringList methods = methodsOf(command);
+    return arguments == static_cast<qsizetype>(parametersOf(command).size()) ? methods.last()
+                                                                             : methods.first();
+}
+
+qsizetype argumentsOfMethod(const CommandInfo& command, const QString& method) {
+    const auto count = static_cast<qsizetype>(parametersOf(command).size());
+    const QStringList methods = methodsOf(command);
+    if (method == methods.last()) return count;
+    if (method == methods.first()) return count - 1; // the own method of one that takes a moment
+    return -1;
+}
+
 bool needsRunningCopy(const CommandInfo& command) {
     return command.act != nullptr;
 }
@@ -256,17 +313,17 @@ bool acceptsLaunch(Verb verb) {
 
 bool takesActivationToken(Verb verb, bool launch) {
     return verb == Verb::Show || verb == Verb::ToggleWindow ||
-           (launch && (verb == Verb::Start || verb == Verb::Add));
+           (launch && (verb == Verb::Start || verb == Verb::Add || verb == Verb::Continue));
 }
 
 CommandResult perform(Commands& commands, const CommandInfo& command, const QStringList& arguments) {
-    mustBeSent(command, arguments);
-    return command.act ? command.act(commands, arguments) : command.read(commands, arguments);
+    const QStringList sent = mustBeSent(command, arguments);
+    return command.act ? command.act(commands, sent) : command.read(commands, sent);
 }
 
 CommandResult performAtRest(ReadCommands& files, const CommandInfo& command, const QStringList& arguments) {
-    mustBeSent(command, arguments);
-    if (command.read) return command.read(files, arguments);
+    const QStringList sent = mustBeSent(command, arguments);
+    if (command.read) return command.read(files, sent);
     throw CommandError(CommandFailure::NotRunning, (command.options & Option::Launch)
                                                        ? "Orvanta is not running (--launch starts it first)"
                                                        : "Orvanta is not running");

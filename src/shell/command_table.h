@@ -32,6 +32,7 @@ enum class Verb {
     Projects,
     Report,
     Log,
+    Continue,
 };
 
 // The options a command takes on the command line besides its arguments (CommandInfo::options).
@@ -43,12 +44,13 @@ struct Option {
         From = 8,
         To = 16,
         By = 32,
+        At = 64, // the moment a start or a stop is dated to
     };
 };
 
-// What a command sends to the running copy: its TITLE and ESTIMATE, the values of --from, --to and --by.
-// Named as the arguments of the command's D-Bus method; None ends the list.
-enum class Parameter { None, Title, Estimate, From, To, By };
+// What a command sends to the running copy: its TITLE and ESTIMATE, the values of --from, --to, --by and
+// --at. Named as the arguments of the command's D-Bus method; None ends the list.
+enum class Parameter { None, Title, Estimate, From, To, By, At };
 const char* parameterName(Parameter parameter); // "title"
 
 // What a command answers: nothing, or one of the results. Answer names them in the order that
@@ -89,13 +91,25 @@ const CommandInfo* commandOfMethod(const QString& method);
 QString methodName(const QString& name);
 // What the command sends to the running copy (up to the first None).
 std::span<const Parameter> parametersOf(const CommandInfo& command);
+// Whether the command sends a moment (--at) last. Such a command may leave the moment out (then it means
+// now), as callers from before it took one do. On D-Bus it has two methods: its own (methodName), which
+// takes no moment, and one named with "At" after it ("StartAt"), which takes the moment last.
+bool takesMoment(const CommandInfo& command);
+// The D-Bus methods of a command: its own, and for one that takes a moment the one with it.
+QStringList methodsOf(const CommandInfo& command);
+// The D-Bus method that carries `arguments` of `command` (as callArguments gives them): the one with the
+// moment when they hold it.
+QString methodOf(const CommandInfo& command, qsizetype arguments);
+// How many arguments the D-Bus method `method` of `command` takes; -1 when it is none of its methods.
+qsizetype argumentsOfMethod(const CommandInfo& command, const QString& method);
 // Whether the command needs the running copy: one that only reads does not.
 bool needsRunningCopy(const CommandInfo& command);
 // Whether the command takes --launch, which starts Orvanta first when none runs. Every command that needs
 // the running copy does, but quit: with no copy running there is nothing to end.
 bool acceptsLaunch(Verb verb);
 // Whether the command takes the caller's activation token to the running copy (`launch`: --launch was
-// given): those that bring the window forward, show and toggle-window, and start and add with --launch.
+// given): those that bring the window forward, show and toggle-window, and start, add and continue with
+// --launch.
 bool takesActivationToken(Verb verb, bool launch);
 
 // Carries out `command` on the running copy's commands, with the arguments it sends. CommandError (Usage)

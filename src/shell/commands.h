@@ -96,6 +96,15 @@ public:
     virtual void hide() = 0;
     virtual void toggleWindow() = 0; // the global hotkey's rule
     virtual void quit() = 0;         // the tray menu's Exit, once the answer is on its way
+    // A MOMENT `at` in the form momentOf reads: a start that began then (the session running on another
+    // project stops then; the one running on this project is given it as its earlier start), and a stop
+    // that came then. Usage when it is no moment, lies in the future, comes before the start it ends, or
+    // the session would overlap another (in the history window's words).
+    virtual void startAt(const std::string& title, const QString& at) = 0;
+    virtual void stopAt(const QString& at) = 0;
+    // A start on the project of the session that ended last, on any computer; at `at` when it is given.
+    // NoSuchProject when there is no session, or its project is no longer in the table.
+    virtual void continueLast(const QString& at) = 0;
 };
 
 } // namespace orvanta

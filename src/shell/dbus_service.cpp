@@ -159,7 +159,8 @@ bool DBusService::handleMessage(const QDBusMessage& message, const QDBusConnecti
         return true;
     }
     const CommandInfo* command = commandOfMethod(message.member());
-    if (!command || message.signature() != QString(parametersOf(*command).size(), QLatin1Char('s'))) {
+    if (!command ||
+        message.signature() != QString(argumentsOfMethod(*command, message.member()), QLatin1Char('s'))) {
         if (!ours) return false;
         connection.send(message.createErrorReply(
             QDBusError::UnknownMethod,

@@ -1,9 +1,9 @@
 #pragma once
 // The commands on the session bus: org.orvanta.Orvanta, object /org/orvanta/Orvanta, interface
 // org.orvanta.Orvanta1 (resources/org.orvanta.Orvanta1.xml, which is also what the object shows to those
-// who introspect it). Each method carries out the command of the table whose methodName it is, with the
-// method's arguments as the command sends them; a refusal is a D-Bus error. A title is text: its UTF-8
-// bytes are the title's (see titleFromOutside). ProvideActivationToken(s) is no command: the caller's
+// who introspect it). Each method carries out the command of the table whose method it is (methodsOf),
+// with the method's arguments as the command sends them; a refusal is a D-Bus error. A title is text: its
+// UTF-8 bytes are the title's (see titleFromOutside). ProvideActivationToken(s) is no command: the caller's
 // activation token, kept for that caller's next command, which brings the window forward with it
 // (ActivationTokenOffer); a later one of the same caller, or one of another, replaces it.
 

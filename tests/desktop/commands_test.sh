@@ -3,7 +3,8 @@
 # test's own, once with no bus at all, where the commands reach the running copy through its socket.
 # Projects are added and sessions started, switched and stopped from the command line while a
 # `status --follow` hears each change at once; the window is shown and hidden; the program is ended with
-# `quit`, read cold, and started again by `start --launch`. Both ways must give the same results.
+# `quit`, read cold, and started again by `start --launch`; a stop is dated back and the last session's
+# project continued. Both ways must give the same results.
 # usage: commands_test.sh PATH-TO-ORVANTA PATH-TO-X11_PROBE
 APP=${1:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
 PROBE=${2:?usage: $0 PATH-TO-ORVANTA PATH-TO-X11_PROBE}
@@ -34,7 +35,7 @@ ov() {
     OUT=$(cat "$RUN/out")
     ERR=$(cat "$RUN/err")
     {
-        echo "\$ orvanta $* -> $RC"
+        echo "\$ orvanta $(normal <<<"$*") -> $RC"
         normal <"$RUN/out"
         normal <"$RUN/err" | sed 's/^/stderr: /'
     } >>"$RUN/transcript"
@@ -378,10 +379,35 @@ scenario() {
         end_with TERM "$FOLLOW_PID"
         end_with TERM "$WAYBAR_PID"
     fi
+    # A stop dated back, and the last session's project continued. (TZ is UTC: the journal writes a
+    # moment as the command line sends it.)
+    iso() { date -d "@$1" '+%Y-%m-%dT%H:%M:%S+00:00'; }
+    local soon begun at last
+    soon=$(iso $(($(date +%s) + 3600)))
+    ov stop --at "$soon"
+    check "$WAY: stop --at a moment to come is refused before Orvanta is asked" \
+        said 2 "" "orvanta stop: --at '$soon' lies in the future"
+    ov status --format json
+    begun=$(($(date +%s) - $(sed -E 's/.*"seconds":([0-9]+).*/\1/' <<<"$OUT")))
+    ov stop --at "$(iso $((begun - 2)))"
+    check "$WAY: stop --at before the start is refused in the history window's words" \
+        said 2 "" "orvanta stop: The end of a session must come after its start."
+    sleep 2
+    at=$(iso $(($(date +%s) - 1)))
+    ov stop --at "$at"
+    check "$WAY: stop --at a moment after the start" said 0 "" ""
+    last=$(tail -n 1 "$DATA"/journal-*.tsv)
+    check "$WAY: stop --at: the journal's end is the moment, its seconds the span up to it" \
+        eval '[ "$(cut -f2 <<<"$last")" = end ] && [ "$(cut -f5 <<<"$last")" = "$at" ] &&
+            [ "$(cut -f6 <<<"$last")" = $(($(date -d "$at" +%s) - $(date -d "$(cut -f4 <<<"$last")" +%s))) ]'
+    ov continue
+    check "$WAY: continue" said 0 "" ""
+    ov status --format json
+    check "$WAY: continue starts the last session's project again" same "$RC $(normal <<<"$OUT")" "0 $CLIENT"
     ov quit
     check "$WAY: quit the launched program" said 0 "" ""
     check "$WAY: it ends" wait_until 20 ended "$pid"
-    check "$WAY: Client support has two sessions" [ "$(record_field 1 3 "$DATA/ov.data")" = 2 ]
+    check "$WAY: Client support has three sessions" [ "$(record_field 1 3 "$DATA/ov.data")" = 3 ]
     normal_table >>"$RUN/transcript"
 
     if [ "$WAY" = bus ]; then
@@ -481,6 +507,7 @@ cold_said=(
     "stop|3|orvanta stop: Orvanta is not running (--launch starts it first)"
     "quit|3|orvanta quit: Orvanta is not running"
     "add Notes -5|3|orvanta add: Orvanta is not running (--launch starts it first)"
+    "continue|3|orvanta continue: Orvanta is not running (--launch starts it first)"
     "projects|0|No projects."
 )
 for row in "${cold_said[@]}"; do

@@ -2,6 +2,7 @@
 
 #include "forms/forms_test_support.h"
 #include "forms/remote_commands.h"
+#include "shell/moments.h"
 #include "support/project_print.h"
 
 #include <filesystem>
@@ -168,6 +169,211 @@ TEST_F(RemoteCommandsTest, ReportAndLogNameAJournalThatCannotBeRead) {
     const LogResult log = c.log(days);
     EXPECT_EQ(log.sessions.size(), 1u);
     EXPECT_EQ(log.unreadable, report.unreadable);
+}
+
+constexpr std::int64_t dec16 = 1797411600; // 2026-12-16T09:00:00Z, the test clock's start
+
+// A moment as the command line sends it.
+QString at(std::int64_t utc) {
+    return momentText(utc);
+}
+
+struct Dated : RemoteCommandsTest {
+    // Every session of the journal: its project, start and end (-1 while it runs), seconds.
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::int32_t>> journal() {
+        std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::int32_t>> all;
+        for (const Session& s : window->history().sessions())
+            all.emplace_back(s.title, s.start.utc, s.end ? s.end->utc : -1, s.seconds);
+        return all;
+    }
+    // Seconds pass, with the window's ticks.
+    void seconds(int count) {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(1000);
+            window->Timer1Timer();
+        }
+    }
+    std::string clockShown() const { return test::label(*window, "timerLabel")->text().toStdString(); }
+};
+
+// A start dated back counts from its moment: the status, the clock, the minute save and the journal say
+// the same, and so does the stop.
+TEST_F(Dated, StartAtAnEarlierMomentCountsFromIt) {
+    RemoteCommands& c = on(threeProjects);
+    c.startAt("Client", at(dec16 - 1200));
+    EXPECT_EQ(runningRow(), 1);
+    EXPECT_EQ(c.status(), (ProgramStatus{true, "Client", 1200, 3000, 3600}));
+    EXPECT_EQ(clockShown(), " 0:20:00");
+    EXPECT_TRUE(tray.logging);
+    seconds(60);
+    window->minuteSaveTimer();
+    EXPECT_EQ(test::readFile(dataFile()),
+              "Report\r\n36000 5400 3\r\nClient\r\n3600 3060 2\r\nDesign\r\n0 0 0\r\n");
+    EXPECT_EQ(journal(), (decltype(journal()){{"Client", dec16 - 1200, -1, 1260}}));
+    c.stop();
+    EXPECT_EQ(window->projects()[1], (projectDef{"Client", 3600, 3060, 2}));
+    EXPECT_EQ(journal(), (decltype(journal()){{"Client", dec16 - 1200, dec16 + 60, 1260}}));
+}
+
+TEST_F(Dated, StopAtAnEarlierMomentBooksUpToIt) {
+    RemoteCommands& c = on(threeProjects);
+    c.start("Client");
+    seconds(600);
+    c.stopAt(at(dec16 + 120));
+    EXPECT_EQ(runningRow(), -1);
+    EXPECT_EQ(window->projects()[1], (projectDef{"Client", 3600, 1920, 2}));
+    EXPECT_EQ(clockShown(), " 0:02:00");
+    EXPECT_EQ(journal(), (decltype(journal()){{"Client", dec16, dec16 + 120, 120}}));
+    EXPECT_EQ(test::readFile(dataFile()),
+              "Report\r\n36000 5400 3\r\nClient\r\n3600 1920 2\r\nDesign\r\n0 0 0\r\n");
+    c.stopAt(at(dec16 + 300)); // nothing runs: nothing to do, and no refusal
+    EXPECT_EQ(window->projects()[1].used, 1920);
+}
+
+// On another project the running session stops at the moment the next one starts; on the same project
+// its start moves back, as the history window moves it.
+TEST_F(Dated, StartAtWhileASessionRuns) {
+    RemoteCommands& c = on(threeProjects);
+    c.start("Report");
+    seconds(600);
+    c.startAt("Client", at(dec16 + 300)); // "I switched at 09:05"
+    EXPECT_EQ(runningRow(), 1);
+    EXPECT_EQ(window->selectedRow(), 1);
+    EXPECT_EQ(window->projects()[0], (projectDef{"Report", 36000, 5700, 4}));
+    EXPECT_EQ(c.status(), (ProgramStatus{true, "Client", 300, 2100, 3600}));
+    c.startAt("Client", at(dec16 + 300)); // the same start: nothing
+    EXPECT_EQ(failureOf([&] { c.startAt("Client", at(dec16 + 200)); }), CommandFailure::Usage);
+    EXPECT_EQ(message, "It would overlap the session of \"Report\" from 2026-12-16 09:00:00 to 09:05:00.");
+    EXPECT_EQ(c.status(), (ProgramStatus{true, "Client", 300, 2100, 3600}));
+    EXPECT_EQ(journal(),
+              (decltype(journal()){{"Report", dec16, dec16 + 300, 300}, {"Client", dec16 + 300, -1, 300}}));
+    c.startAt("Report", at(dec16 + 420)); // and back
+    EXPECT_EQ(journal(), (decltype(journal()){{"Report", dec16, dec16 + 300, 300},
+                                              {"Client", dec16 + 300, dec16 + 420, 120},
+                                              {"Report", dec16 + 420, -1, 180}}));
+    EXPECT_EQ(window->projects()[1], (projectDef{"Client", 3600, 1920, 2}));
+}
+
+TEST_F(Dated, RefusalsSayWhyInTheHistoryWindowsWordsAndChangeNothing) {
+    RemoteCommands& c = on(threeProjects);
+    ASSERT_EQ(window->history().add("Design", dec16 - 3600, dec16 - 1800), "");
+    c.start("Report");
+    seconds(600);
+    const Projects before = window->projects();
+    const auto journalBefore = journal();
+    const struct {
+        const char* what;
+        std::function<void(RemoteCommands&)> command;
+        CommandFailure failure;
+        const char* message; // nullptr: only the failure is checked
+    } cases[] = {
+        {"a start to come", [](RemoteCommands& c) { c.startAt("Client", at(dec16 + 660)); },
+         CommandFailure::Usage, "A session cannot lie in the future."},
+        {"a switch before the running start", [](RemoteCommands& c) { c.startAt("Client", at(dec16 - 60)); },
+         CommandFailure::Usage, "The end of a session must come after its start."},
+        {"a switch at the running start", [](RemoteCommands& c) { c.startAt("Client", at(dec16)); },
+         CommandFailure::Usage, "The end of a session must come after its start."},
+        {"a later start of the running one", [](RemoteCommands& c) { c.startAt("Report", at(dec16 + 60)); },
+         CommandFailure::Usage, "A running session can only be given an earlier start."},
+        {"an earlier start over another session",
+         [](RemoteCommands& c) { c.startAt("Report", at(dec16 - 2000)); }, CommandFailure::Usage,
+         "It would overlap the session of \"Design\" from 2026-12-16 08:00:00 to 08:30:00."},
+        {"a stop to come", [](RemoteCommands& c) { c.stopAt(at(dec16 + 660)); }, CommandFailure::Usage,
+         "A session cannot lie in the future."},
+        {"a stop at its start", [](RemoteCommands& c) { c.stopAt(at(dec16)); }, CommandFailure::Usage,
+         "The end of a session must come after its start."},
+        {"a stop before its start", [](RemoteCommands& c) { c.stopAt(at(dec16 - 60)); },
+         CommandFailure::Usage, "The end of a session must come after its start."},
+        {"no moment", [](RemoteCommands& c) { c.stopAt("soon"); }, CommandFailure::Usage, nullptr},
+        {"no moment for a start", [](RemoteCommands& c) { c.startAt("Client", "soon"); },
+         CommandFailure::Usage, nullptr},
+        {"no such project", [](RemoteCommands& c) { c.startAt("Nobody", at(dec16 + 60)); },
+         CommandFailure::NoSuchProject, "there is no project titled 'Nobody'"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(failureOf([&] { k.command(c); }), k.failure);
+        if (k.message) {
+            EXPECT_EQ(message, k.message);
+        }
+        EXPECT_EQ(runningRow(), 0);
+        EXPECT_EQ(window->projects(), before);
+        EXPECT_EQ(journal(), journalBefore);
+    }
+    c.stop();
+    // With nothing running, a start goes back no further than the end of the last session.
+    const struct {
+        std::int64_t from;
+        const char* message;
+    } idle[] = {
+        {dec16 + 300, "It would overlap the session of \"Report\" from 2026-12-16 09:00:00 to 09:10:00."},
+        {dec16 - 1801, "It would overlap the session of \"Design\" from 2026-12-16 08:00:00 to 08:30:00."},
+    };
+    for (const auto& k : idle) {
+        EXPECT_EQ(failureOf([&] { c.startAt("Client", at(k.from)); }), CommandFailure::Usage);
+        EXPECT_EQ(message, k.message);
+        EXPECT_EQ(runningRow(), -1);
+    }
+    c.startAt("Client", at(dec16 + 600)); // at the end of the last
+    EXPECT_EQ(c.status().seconds, 0);
+}
+
+// The project of the session that ended last, on this computer or another.
+TEST_F(Dated, ContinueStartsTheProjectOfTheLastSession) {
+    RemoteCommands& c = on(threeProjects);
+    EXPECT_EQ(failureOf([&] { c.continueLast(""); }), CommandFailure::NoSuchProject);
+    EXPECT_EQ(message, "there is no session to continue");
+    ASSERT_EQ(window->history().add("Design", dec16 - 3600, dec16 - 1800), "");
+    ASSERT_EQ(window->history().add("Report", dec16 - 7200, dec16 - 5400), "");
+    c.continueLast("");
+    EXPECT_EQ(runningRow(), 2);
+    EXPECT_EQ(window->selectedRow(), 2);
+    c.continueLast(""); // the running one is the last: it runs already
+    EXPECT_EQ(runningRow(), 2);
+    seconds(60);
+    c.start("Client");
+    seconds(60);
+    c.stop();
+    seconds(60); // nothing runs
+    c.continueLast(at(dec16 + 150));
+    EXPECT_EQ(runningRow(), 1);
+    EXPECT_EQ(c.status().seconds, 30);
+    c.stop();
+    seconds(120);
+
+    // Another computer's session ended later, on a project this table no longer has.
+    JournalRecord other{dec16 + 300,
+                        RecordKind::Add,
+                        "00000000000000aa",
+                        {dec16 + 200, 0},
+                        Instant{dec16 + 250, 0},
+                        50,
+                        std::nullopt,
+                        "Gone",
+                        1};
+    test::writeFile(folder() + "/journal-laptop.tsv", std::string(journalHeader) + formatRecord(other));
+    EXPECT_EQ(failureOf([&] { c.continueLast(""); }), CommandFailure::NoSuchProject);
+    EXPECT_EQ(message, "the project of the last session, 'Gone', is no longer in the list");
+    other.title = "Report";
+    test::writeFile(folder() + "/journal-laptop.tsv", std::string(journalHeader) + formatRecord(other));
+    c.continueLast("");
+    EXPECT_EQ(runningRow(), 0);
+}
+
+// A crash after a start dated back: the next start closes the session with its seconds from the moment.
+TEST_F(Dated, CrashAfterAStartAtClosesTheSessionFromItsMoment) {
+    RemoteCommands& c = on(threeProjects);
+    c.startAt("Design", at(dec16 - 600));
+    seconds(61);
+    window->minuteSaveTimer();
+    window.reset(); // cut off: no shutdown ran
+    start(nullptr);
+    EXPECT_EQ(window->projects()[2], (projectDef{"Design", 0, 661, 1}));
+    const std::vector<Session> sessions = window->history().sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_TRUE(sessions[0].cut);
+    EXPECT_EQ(sessions[0].start.utc, dec16 - 600);
+    EXPECT_EQ(sessions[0].seconds, 661);
 }
 
 TEST_F(RemoteCommandsTest, EndingWindowRefusesEveryCommand) {

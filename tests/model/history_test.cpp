@@ -312,6 +312,51 @@ TEST_F(HistoryTest, SessionCutOffByACrashIsClosedWithWhatTheMinuteSavesBooked) {
     EXPECT_EQ(journal.own.size(), 2u);
 }
 
+// A start dated back: a crash before its stop closes it with the seconds from its moment on, as the
+// minute saves booked them.
+TEST_F(HistoryTest, SessionStartedEarlierAndCutOffIsClosedFromItsMoment) {
+    session.start(0, dec16 - 1800);
+    run->desk.save(); // the data file at once holds the half hour
+    clock.advance(60'000);
+    run->desk.save(); // a minute save
+    clock.advance(30'000);
+    crashAndRestart();
+    ASSERT_EQ(journal.own.size(), 2u);
+    const JournalRecord& cut = journal.own[1];
+    EXPECT_EQ(cut.kind, RecordKind::Cut);
+    EXPECT_EQ(cut.start.utc, dec16 - 1800);
+    EXPECT_EQ(cut.seconds, 1860);
+    EXPECT_EQ(cut.end->utc, dec16 + 60);
+    EXPECT_EQ(run->projects[0], (projectDef{"A", 0, 5400 + 1860, 4}));
+}
+
+// Where a start dated back may go: no earlier than the end of the sessions before, never into the
+// future; the one running here is left out, as a switch ends it at the start of the next.
+TEST_F(HistoryTest, StartAtAMomentIsRefusedAsASessionAddedThenWouldBe) {
+    ASSERT_EQ(history.add("B", dec16 - 7200, dec16 - 3600), "");
+    const struct {
+        const char* what;
+        std::int64_t start;
+        const char* why;
+    } idle[] = {
+        {"at the end of the last", dec16 - 3600, ""},
+        {"after it", dec16 - 60, ""},
+        {"now", dec16, ""},
+        {"within it", dec16 - 3601,
+         "It would overlap the session of \"B\" from 2026-12-16 07:00:00 to 08:00:00."},
+        {"before it", dec16 - 9000,
+         "It would overlap the session of \"B\" from 2026-12-16 07:00:00 to 08:00:00."},
+        {"to come", dec16 + 1, "A session cannot lie in the future."},
+    };
+    for (const auto& c : idle) EXPECT_EQ(history.startRefusal(c.start), c.why) << c.what;
+    session.start(0, dec16 - 600);
+    clock.advance(60'000);
+    EXPECT_EQ(history.startRefusal(dec16 - 300), "") << "the running session is not in the way";
+    EXPECT_EQ(history.startRefusal(dec16 - 3601),
+              "It would overlap the session of \"B\" from 2026-12-16 07:00:00 to 08:00:00.");
+    EXPECT_EQ(journal.own.size(), 2u) << "asking writes nothing";
+}
+
 TEST_F(HistoryTest, SessionCutOffBeforeItsFirstMinuteCountsNothing) {
     session.start(1);
     clock.advance(30'000);

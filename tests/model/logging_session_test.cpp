@@ -383,6 +383,93 @@ TEST_F(SessionTest, StopAtTheEdgesOfTheSession) {
     }
 }
 
+// A start dated back counts its seconds from that moment of the wall clock on: the clock, the status, the
+// booking and the journal all say the same. One dated after now is a start now.
+TEST_F(SessionTest, StartAtAnEarlierMomentCountsFromIt) {
+    struct Case {
+        const char* what;
+        int millisecond;      // of the wall clock at the start, 09:30:00
+        std::int64_t from;    // the moment, from 09:30:00
+        std::int32_t soFar;   // the seconds so far at the start
+        std::int64_t tickDue; // the first tick, at the session's next whole second
+        const char* since;    // the info line
+        std::int32_t booked;  // after 30 more seconds
+    };
+    for (const Case c : {
+             Case{"twenty minutes ago", 0, -1200, 1200, 1000, "Active since 09:10:00", 1230},
+             Case{"within a second of the wall clock", 400, -1200, 1200, 600, "Active since 09:10:00", 1230},
+             Case{"this very second", 0, 0, 0, 1000, "Active since 09:30:00", 30},
+             Case{"after now", 0, 60, 0, 1000, "Active since 09:30:00", 30},
+             Case{"yesterday", 0, -86400, 86400, 1000, "Active since 09:30:00", 86430},
+         }) {
+        SCOPED_TRACE(c.what);
+        projects[0].used = 100;
+        view.kept.clear();
+        clock.setLocal({2026, 12, 16, 9, 30, 0, c.millisecond});
+        const std::int64_t now = clock.utcNow();
+        session.start(0, now + c.from);
+        ASSERT_TRUE(session.logging());
+        EXPECT_EQ(session.elapsed(), c.soFar);
+        EXPECT_EQ(session.secondsSoFar(), c.soFar);
+        EXPECT_EQ(view.clockTexts.back(), formatSecs(c.soFar));
+        EXPECT_EQ(view.tickDue, c.tickDue);
+        EXPECT_EQ(view.timeInfo, c.since);
+        EXPECT_EQ(session.bookedSoFar().record.used, 100 + c.soFar) << "what the minute saves write";
+        ASSERT_EQ(view.kept.size(), 1u);
+        EXPECT_EQ(view.kept[0].kind, RecordKind::Start);
+        EXPECT_EQ(view.kept[0].start.utc, now + std::min<std::int64_t>(c.from, 0));
+        EXPECT_EQ(view.kept[0].written, now) << "written now, about the earlier moment";
+        EXPECT_EQ(view.kept[0].before, 100);
+        runSeconds(30);
+        EXPECT_EQ(view.clockTexts.back(), formatSecs(c.booked));
+        session.stop();
+        EXPECT_EQ(projects[0].used, 100 + c.booked);
+        ASSERT_EQ(view.kept.size(), 2u);
+        EXPECT_EQ(view.kept[1].seconds, c.booked);
+        EXPECT_EQ(view.kept[1].end->utc - view.kept[1].start.utc, c.booked) << "its span is its seconds";
+    }
+}
+
+// A stop dated back books the wall clock's seconds from the start to its moment, less what was left out.
+TEST_F(SessionTest, StopAtAMomentOfTheWallClock) {
+    struct Case {
+        const char* what;
+        int millisecond;     // of the wall clock at the start, 09:00:00
+        std::int64_t from;   // the start's moment, from 09:00:00 (0: a start now)
+        std::int64_t awayS;  // left out, from the 60th second of the session on
+        std::int64_t at;     // the stop's moment, from 09:00:00
+        std::int32_t booked; // its seconds
+        const char* status;
+    };
+    // Each session runs for ten minutes before it is stopped.
+    for (const Case c : {
+             Case{"two minutes in", 0, 0, 0, 120, 120, "Stopped at 2026-12-16 09:02:00"},
+             Case{"a start within a second", 750, 0, 0, 120, 120, "Stopped at 2026-12-16 09:02:00"},
+             Case{"a start dated back", 300, -600, 0, -300, 300, "Stopped at 2026-12-16 08:55:00"},
+             Case{"after time away", 0, 0, 30, 120, 90, "Stopped at 2026-12-16 09:02:00"},
+             Case{"now", 0, 0, 0, 600, 600, "Stopped at 2026-12-16 09:10:00"},
+         }) {
+        SCOPED_TRACE(c.what);
+        projects[0].used = 0;
+        clock.setLocal({2026, 12, 16, 9, 0, 0, c.millisecond});
+        const std::int64_t start = clock.utcNow() - c.millisecond / 1000;
+        if (c.from != 0)
+            session.start(0, start + c.from);
+        else
+            session.start(0);
+        const std::int64_t startMs = clock.monotonicMs();
+        clock.advance(600'000);
+        if (c.awayS > 0) session.leaveOut(startMs + 60'000, startMs + 60'000 + c.awayS * 1000);
+        session.stopAt(start + c.at);
+        EXPECT_FALSE(session.logging());
+        EXPECT_EQ(projects[0].used, c.booked);
+        EXPECT_EQ(session.elapsed(), c.booked);
+        EXPECT_EQ(view.kept.back().seconds, c.booked);
+        EXPECT_EQ(view.kept.back().end->utc, start + c.at) << "the end record says the moment";
+        EXPECT_EQ(view.status, c.status);
+    }
+}
+
 TEST_F(SessionTest, LeftOutTimeIsNotCounted) {
     const std::int64_t startMs = clock.monotonicMs();
     session.switchTo(0);

@@ -3,6 +3,9 @@
 
 #include "shell/command_line.h"
 #include "shell/command_values.h"
+#include "shell/moments.h"
+
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 #include <random>
@@ -219,6 +222,19 @@ TEST(CommandLine, WhatIsAUsageError) {
          "orvanta report: --from 2026-12-10 comes after --to 2026-12-01"},
         {{"log", "--from", "1900-01-01", "--to", "2026-12-31"},
          "orvanta log: a range of more than 100 years is not reported"},
+        // A moment: one still to come is no start or stop that happened.
+        {{"stop", "--at", "2999-01-01 10:00"}, "orvanta stop: --at '2999-01-01 10:00' lies in the future"},
+        {{"start", "A", "--at=2999-01-01T10:00:00+01:00"},
+         "orvanta start: --at '2999-01-01T10:00:00+01:00' lies in the future"},
+        {{"continue", "--at", "2999-01-01 10:00"},
+         "orvanta continue: --at '2999-01-01 10:00' lies in the future"},
+        {{"start", "--at"}, "orvanta start: --at needs a moment"},
+        {{"stop", "--at="}, "orvanta stop: --at needs a moment"},
+        {{"stop", "--at", "soon"}, nullptr, "orvanta stop: "},
+        {{"start", "--at", "2020-12-01 10:00", "--at", "2020-12-01 11:00"},
+         "orvanta start: --at is given more than once"},
+        {{"toggle", "--at", "2020-12-01 10:00"}, nullptr, "orvanta toggle: unknown option '--at'"},
+        {{"continue", "A"}, "orvanta continue: unexpected argument 'A'"},
     };
     for (const Refused& c : cases) {
         const QStringList line = words(c.line);
@@ -235,6 +251,33 @@ TEST(CommandLine, WhatIsAUsageError) {
                 EXPECT_EQ(std::string(e.what()).rfind(c.begins, 0), 0u) << e.what();
             EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
         }
+    }
+}
+
+// The command line reads the moment once and sends it in the exact form, so that the running copy takes
+// the same second.
+TEST(CommandLine, MomentIsSentAsTheSecondItNames) {
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    const struct {
+        std::initializer_list<const char*> line;
+        const char* moment;
+        QStringList before; // what is sent before the moment
+    } cases[] = {
+        {{"start", "--at", "2020-12-01 09:30"}, "2020-12-01 09:30", {""}},
+        {{"start", "A", "--at=2020-12-01T09:30:00+01:00"}, "2020-12-01T09:30:00+01:00", {"A"}},
+        {{"start", "--at", "2020-12-01 09:30", "--launch", "--", "-x"}, "2020-12-01 09:30", {"-x"}},
+        {{"stop", "-at", "2020-12-01 09:30"}, "2020-12-01 09:30", {}},
+        {{"continue", "--at", "2020-12-01 09:30"}, "2020-12-01 09:30", {}},
+    };
+    for (const auto& c : cases) {
+        const QStringList line = words(c.line);
+        SCOPED_TRACE(line.join(' ').toStdString());
+        CommandLine parsed;
+        ASSERT_NO_THROW(parsed = parseCommandLine(line));
+        const QString sent = momentText(momentOf(QLatin1String(c.moment), now));
+        EXPECT_EQ(parsed.at, sent);
+        EXPECT_EQ(callArguments(parsed), QStringList(c.before) << sent);
+        EXPECT_EQ(momentOf(sent, now), momentOf(QLatin1String(c.moment), now));
     }
 }
 
@@ -284,8 +327,8 @@ TEST(CommandLine, ArgumentsKeepTheirBytes) {
 }
 
 TEST(CommandLine, CommandsThatNeedARunningCopyTakeLaunchButQuit) {
-    for (const Verb verb :
-         {Verb::Start, Verb::Stop, Verb::Toggle, Verb::Add, Verb::Show, Verb::Hide, Verb::ToggleWindow})
+    for (const Verb verb : {Verb::Start, Verb::Stop, Verb::Toggle, Verb::Add, Verb::Show, Verb::Hide,
+                            Verb::ToggleWindow, Verb::Continue})
         EXPECT_TRUE(acceptsLaunch(verb)) << verbName(verb).toStdString();
     // quit has no --launch: it needs a running copy, but it never starts one
     for (const Verb verb : {Verb::None, Verb::Help, Verb::Version, Verb::Quit, Verb::Status, Verb::Projects,
@@ -298,7 +341,7 @@ TEST(CommandLine, CommandsThatNeedARunningCopyTakeLaunchButQuit) {
 TEST(CommandLine, HelpNamesEveryCommandAndEachCommandsOptions) {
     const QString all = helpText(Verb::None);
     for (const char* name : {"start", "stop", "toggle", "add", "show", "hide", "toggle-window", "quit",
-                             "status", "projects", "report", "log"})
+                             "status", "projects", "report", "log", "continue"})
         EXPECT_TRUE(all.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(name)))) << name;
     EXPECT_TRUE(all.endsWith('\n'));
     EXPECT_TRUE(
@@ -307,6 +350,10 @@ TEST(CommandLine, HelpNamesEveryCommandAndEachCommandsOptions) {
     EXPECT_TRUE(helpText(Verb::Start).contains("--launch"));
     EXPECT_TRUE(helpText(Verb::Add).contains("orvanta add -- -draft"));
     EXPECT_FALSE(helpText(Verb::Quit).contains("--launch"));
+    EXPECT_TRUE(helpText(Verb::Start).startsWith("Usage: orvanta start [TITLE] [--at MOMENT] [--launch]\n"));
+    for (const Verb verb : {Verb::Start, Verb::Stop, Verb::Continue})
+        EXPECT_TRUE(helpText(verb).contains("MOMENT is HH:MM (today)")) << verbName(verb).toStdString();
+    EXPECT_FALSE(helpText(Verb::Toggle).contains("MOMENT"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "shell/command_line.h"
 #include "shell/command_values.h"
+#include "shell/moments.h"
 #include "support/recorded_commands.h"
 #include "support/test_support.h"
 
@@ -27,6 +28,8 @@ QString sample(Parameter parameter) {
         return QStringLiteral("today");
     case Parameter::By:
         return QStringLiteral("week");
+    case Parameter::At:
+        return momentText(1606815000); // in the past, in the form the command line sends
     case Parameter::None:
         break;
     }
@@ -71,8 +74,41 @@ TEST(CommandTable, EachRowCarriesOutItsOwnCommand) {
         // Each of its names leads to it alone.
         EXPECT_EQ(commandInfo(command.verb), &command);
         EXPECT_EQ(commandNamed(QLatin1String(command.name)), &command);
-        EXPECT_EQ(commandOfMethod(methodName(QLatin1String(command.name))), &command);
+        for (const QString& method : methodsOf(command)) EXPECT_EQ(commandOfMethod(method), &command);
     }
+}
+
+// A command that takes a moment takes its call without one too, as callers from before it did: then it
+// means now, and its own D-Bus method is the one without it.
+TEST(CommandTable, MomentMayBeLeftOut) {
+    const struct {
+        const char* command;
+        QStringList arguments;
+        const char* call;
+        const char* method;
+    } cases[] = {
+        {"start", {"A"}, "start A", "Start"},
+        {"start", {"A", ""}, "start A", "StartAt"},
+        {"start", {"A", "-20m"}, "start A -20m", "StartAt"},
+        {"stop", {}, "stop", "Stop"},
+        {"stop", {"10:00"}, "stop 10:00", "StopAt"},
+        {"continue", {}, "continue", "Continue"},
+        {"continue", {"10:00"}, "continue 10:00", "ContinueAt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const CommandInfo& command = *commandNamed(QLatin1String(c.command));
+        test::RecordedCommands running;
+        perform(running, command, c.arguments);
+        EXPECT_EQ(running.calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(methodOf(command, c.arguments.size()), QLatin1String(c.method));
+        EXPECT_EQ(argumentsOfMethod(command, QLatin1String(c.method)), c.arguments.size());
+    }
+    // Without a moment, the command line sends what a copy from before --at takes.
+    EXPECT_EQ(callArguments(parseCommandLine({"start", "A"})), QStringList{"A"});
+    EXPECT_EQ(callArguments(parseCommandLine({"stop"})), QStringList{});
+    EXPECT_EQ(argumentsOfMethod(*commandNamed("add"), "AddAt"), -1);
+    EXPECT_EQ(commandOfMethod("AddAt"), nullptr);
 }
 
 // A caller of the socket or of D-Bus that sends other arguments is told what the command takes.
@@ -83,8 +119,10 @@ TEST(CommandTable, OtherArgumentsAreRefusedByName) {
         const char* message;
     } cases[] = {
         {"add", {"x"}, "add takes 2 arguments (title, estimate), not 1"},
-        {"start", {}, "start takes 1 argument (title), not 0"},
-        {"stop", {"now"}, "stop takes 0 arguments, not 1"},
+        {"start", {}, "start takes 1 or 2 arguments (title, at), not 0"},
+        {"stop", {"now", "later"}, "stop takes 0 or 1 arguments (at), not 2"},
+        {"toggle", {"now"}, "toggle takes 0 arguments, not 1"},
+        {"show", {"now"}, "show takes 0 arguments, not 1"},
         {"report", {"", ""}, "report takes 3 arguments (from, to, by), not 2"},
     };
     for (const auto& c : cases) {
@@ -163,13 +201,16 @@ TEST(CommandTable, EveryCommandIsInTheDocuments) {
                 QRegularExpression::MultilineOption);
             EXPECT_TRUE(entry.match(list).hasMatch())
                 << command.name << " has no entry in the list of commands";
-            QStringList parameters;
-            for (const Parameter parameter : parametersOf(command))
-                parameters.append(QStringLiteral("s ") + QLatin1String(parameterName(parameter)));
-            const QString method = methodName(QLatin1String(command.name)) + QLatin1Char('(') +
-                                   parameters.join(QStringLiteral(", ")) + QLatin1Char(')');
-            EXPECT_TRUE(text.contains(QString::fromLatin1(document.method).arg(method)))
-                << method.toStdString() << " is not named";
+            for (const QString& name : methodsOf(command)) {
+                QStringList parameters;
+                for (const Parameter parameter :
+                     parametersOf(command).first(static_cast<std::size_t>(argumentsOfMethod(command, name))))
+                    parameters.append(QStringLiteral("s ") + QLatin1String(parameterName(parameter)));
+                const QString method =
+                    name + QLatin1Char('(') + parameters.join(QStringLiteral(", ")) + QLatin1Char(')');
+                EXPECT_TRUE(text.contains(QString::fromLatin1(document.method).arg(method)))
+                    << method.toStdString() << " is not named";
+            }
         }
     }
 }

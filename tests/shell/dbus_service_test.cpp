@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -63,10 +64,15 @@ std::map<std::string, Method> methodsOf(const QString& xml) {
     return methods;
 }
 
+// The parameters that a method of a command takes.
+std::span<const Parameter> parametersOfMethod(const CommandInfo& command, const QString& method) {
+    return parametersOf(command).first(static_cast<std::size_t>(argumentsOfMethod(command, method)));
+}
+
 // The arguments of a method for a command, as a caller gives them; all are text.
-QVariantList argumentsOf(const CommandInfo& command) {
+QVariantList argumentsOf(const CommandInfo& command, const QString& method) {
     QVariantList arguments;
-    for (const Parameter parameter : parametersOf(command))
+    for (const Parameter parameter : parametersOfMethod(command, method))
         arguments.append(parameter == Parameter::Title ? QString::fromUtf8("Caf\xc3\xa9")
                                                        : QStringLiteral("x") + parameterName(parameter));
     return arguments;
@@ -76,18 +82,20 @@ TEST(DBusInterface, HasAMethodForEachCommandAndNoOther) {
     const std::map<std::string, Method> methods = methodsOf(DBusService::interfaceXml());
     ASSERT_FALSE(methods.empty());
     for (const CommandInfo& command : commandTable()) {
-        const std::string name = methodName(QLatin1String(command.name)).toStdString();
-        SCOPED_TRACE(name);
-        const auto method = methods.find(name);
-        if (method == methods.end()) {
-            ADD_FAILURE() << "the interface has no method " << name;
-            continue;
+        for (const QString& own : methodsOf(command)) {
+            const std::string name = own.toStdString();
+            SCOPED_TRACE(name);
+            const auto method = methods.find(name);
+            if (method == methods.end()) {
+                ADD_FAILURE() << "the interface has no method " << name;
+                continue;
+            }
+            std::vector<std::pair<std::string, std::string>> in;
+            for (const Parameter parameter : parametersOfMethod(command, own))
+                in.emplace_back(parameterName(parameter), "s");
+            EXPECT_EQ(method->second.in, in);
+            EXPECT_EQ(method->second.out.size(), command.answer == Answer::Nothing ? 0u : 1u);
         }
-        std::vector<std::pair<std::string, std::string>> in;
-        for (const Parameter parameter : parametersOf(command))
-            in.emplace_back(parameterName(parameter), "s");
-        EXPECT_EQ(method->second.in, in);
-        EXPECT_EQ(method->second.out.size(), command.answer == Answer::Nothing ? 0u : 1u);
     }
     // Besides the commands, the caller's activation token for its next command.
     const auto token = methods.find(provideActivationTokenMethod);
@@ -159,18 +167,19 @@ TEST_F(DBusServiceTest, EachMethodCarriesOutItsCommandAndAnswersAsTheInterfaceSa
     const std::map<std::string, Method> methods = methodsOf(DBusService::interfaceXml());
     commands.listing.projects = {{"A", 60, 30, 1}};
     for (const CommandInfo& command : commandTable()) {
-        const QString method = methodName(QLatin1String(command.name));
-        SCOPED_TRACE(method.toStdString());
-        commands.calls.clear();
-        const QVariantList arguments = argumentsOf(command);
-        const QDBusMessage reply = call(method, arguments);
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        std::string expected = command.name;
-        for (const QVariant& argument : arguments) expected += " " + argument.toString().toStdString();
-        EXPECT_EQ(commands.calls, std::vector{expected});
-        std::string signature;
-        for (const std::string& type : methods.at(method.toStdString()).out) signature += type;
-        EXPECT_EQ(reply.signature().toStdString(), signature);
+        for (const QString& method : methodsOf(command)) {
+            SCOPED_TRACE(method.toStdString());
+            commands.calls.clear();
+            const QVariantList arguments = argumentsOf(command, method);
+            const QDBusMessage reply = call(method, arguments);
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            std::string expected = command.name;
+            for (const QVariant& argument : arguments) expected += " " + argument.toString().toStdString();
+            EXPECT_EQ(commands.calls, std::vector{expected});
+            std::string signature;
+            for (const std::string& type : methods.at(method.toStdString()).out) signature += type;
+            EXPECT_EQ(reply.signature().toStdString(), signature);
+        }
     }
 }
 
@@ -267,6 +276,18 @@ TEST_F(DBusServiceTest, CallOfNoMethodOrWithOtherArgumentsIsRefusedAsByAnyObject
          "org.freedesktop.DBus.Error.UnknownMethod",
          "No such method 'Stop' in interface 'org.orvanta.Orvanta1' at object path '/org/orvanta/Orvanta' "
          "(signature 'i')"},
+        {busInterface,
+         "Start",
+         {QStringLiteral("x"), QStringLiteral("10:00")},
+         "org.freedesktop.DBus.Error.UnknownMethod",
+         "No such method 'Start' in interface 'org.orvanta.Orvanta1' at object path '/org/orvanta/Orvanta' "
+         "(signature 'ss')"},
+        {busInterface,
+         "StopAt",
+         {},
+         "org.freedesktop.DBus.Error.UnknownMethod",
+         "No such method 'StopAt' in interface 'org.orvanta.Orvanta1' at object path '/org/orvanta/Orvanta' "
+         "(signature '')"},
         {"",
          "Frob",
          {},

@@ -48,8 +48,15 @@ public:
         called("log " + days.from.toStdString() + " " + days.to.toStdString());
         return logged;
     }
+    // A moment is recorded only when one is given, as the command line sends it.
+    void startAt(const std::string& title, const QString& at) override {
+        called("start " + title + moment(at));
+    }
+    void stopAt(const QString& at) override { called("stop" + moment(at)); }
+    void continueLast(const QString& at) override { called("continue" + moment(at)); }
 
 private:
+    static std::string moment(const QString& at) { return at.isEmpty() ? "" : " " + at.toStdString(); }
     void called(std::string call) {
         if (const std::string token = takeActivationToken(); !token.empty()) call += " [token " + token + "]";
         calls.push_back(std::move(call));
