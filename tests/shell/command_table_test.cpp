@@ -3,6 +3,7 @@
 
 #include "shell/command_line.h"
 #include "shell/command_values.h"
+#include "shell/moments.h"
 #include "support/recorded_commands.h"
 #include "support/test_support.h"
 
@@ -27,6 +28,16 @@ QString sample(Parameter parameter) {
         return QStringLiteral("today");
     case Parameter::By:
         return QStringLiteral("week");
+    case Parameter::Session:
+        return QStringLiteral("0123abcd");
+    case Parameter::FromMoment:
+    case Parameter::Start:
+        return momentText(1765000000); // the exact form, which the command line sends as it is
+    case Parameter::ToMoment:
+    case Parameter::End:
+        return momentText(1765003600);
+    case Parameter::Project:
+        return QString::fromUtf8("Caf\xc3\xa9");
     case Parameter::None:
         break;
     }
@@ -49,8 +60,8 @@ std::string recordedCall(const CommandInfo& command) {
 TEST(CommandTable, EachRowCarriesOutItsOwnCommand) {
     for (const CommandInfo& command : commandTable()) {
         SCOPED_TRACE(command.name);
-        if ((command.read == nullptr) == (command.act == nullptr)) {
-            ADD_FAILURE() << "a row sets one of read and act";
+        if ((command.read != nullptr) + (command.act != nullptr) + (command.mend != nullptr) != 1) {
+            ADD_FAILURE() << "a row sets one of read, act and mend";
             continue;
         }
         test::RecordedCommands running;
@@ -60,7 +71,7 @@ TEST(CommandTable, EachRowCarriesOutItsOwnCommand) {
         // Without a running copy it reads the files, or is refused before anything is carried out.
         test::RecordedCommands files;
         try {
-            performAtRest(files, command, samples(command));
+            performAtRest(files, command, samples(command), &files);
             EXPECT_FALSE(needsRunningCopy(command));
             EXPECT_EQ(files.calls, std::vector{recordedCall(command)});
         } catch (const CommandError& e) {

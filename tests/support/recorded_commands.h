@@ -48,6 +48,19 @@ public:
         called("log " + days.from.toStdString() + " " + days.to.toStdString());
         return logged;
     }
+    LogResult track(const std::string& title, const QString& from, const QString& to) override {
+        called("track " + title + " " + from.toStdString() + " " + to.toStdString());
+        return logged;
+    }
+    LogResult edit(const std::string& session, const QString& start, const QString& end,
+                   const std::string& project) override {
+        called("edit " + session + " " + start.toStdString() + " " + end.toStdString() + " " + project);
+        return logged;
+    }
+    LogResult remove(const std::string& session) override {
+        called("delete " + session);
+        return logged;
+    }
 
 private:
     void called(std::string call) {
