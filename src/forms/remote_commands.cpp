@@ -188,10 +188,15 @@ LogResult RemoteCommands::track(const std::string& title, const QString& from, c
 
 LogResult RemoteCommands::edit(const std::string& session, const QString& start, const QString& end,
                                const std::string& project) {
+    mustRun();
+    // A name that names no one session is refused at once; the rest when its turn comes.
+    sessionNamedBy(window_.history(), session);
     return mend([=](History& history) { return editOn(history, session, start, end, project); });
 }
 
 LogResult RemoteCommands::remove(const std::string& session) {
+    mustRun();
+    sessionNamedBy(window_.history(), session);
     return mend([=](History& history) { return removeOn(history, session); });
 }
 

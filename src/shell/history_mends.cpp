@@ -18,20 +18,6 @@ std::int64_t momentArgument(const QString& text, std::int64_t now) {
     return momentOf(text, now); // CommandError Usage with its reason
 }
 
-// The session that `prefix` names.
-Session sessionNamedBy(History& history, const std::string& prefix) {
-    const std::vector<Session> sessions = history.sessions();
-    const std::vector<std::size_t> found = sessionsNamed(sessions, prefix);
-    if (found.empty())
-        throw CommandError(CommandFailure::NoSuchProject,
-                           "no session is named '" + titleAsText(prefix) + "'");
-    if (found.size() > 1)
-        throw CommandError(CommandFailure::Usage, "'" + titleAsText(prefix) + "' names " +
-                                                      std::to_string(found.size()) +
-                                                      " sessions; give more of the name");
-    return sessions[found.front()];
-}
-
 // The first project titled `wanted` (its bytes, or its text as shown): its title and place as the
 // journal names them.
 std::optional<std::pair<std::string, std::int32_t>> projectTitled(const Projects& projects,
@@ -71,6 +57,19 @@ void mustBeMade(const std::string& refusal, bool projectKnown) {
 }
 
 } // namespace
+
+Session sessionNamedBy(History& history, const std::string& prefix) {
+    const std::vector<Session> sessions = history.sessions();
+    const std::vector<std::size_t> found = sessionsNamed(sessions, prefix);
+    if (found.empty())
+        throw CommandError(CommandFailure::NoSuchProject,
+                           "no session is named '" + titleAsText(prefix) + "'");
+    if (found.size() > 1)
+        throw CommandError(CommandFailure::Usage, "'" + titleAsText(prefix) + "' names " +
+                                                      std::to_string(found.size()) +
+                                                      " sessions; give more of the name");
+    return sessions[found.front()];
+}
 
 LogResult trackOn(History& history, const std::string& title, const QString& from, const QString& to) {
     const std::int64_t now = history.clock().utcNow();

@@ -18,5 +18,8 @@ LogResult trackOn(History& history, const std::string& title, const QString& fro
 LogResult editOn(History& history, const std::string& session, const QString& start, const QString& end,
                  const std::string& project);
 LogResult removeOn(History& history, const std::string& session);
+// The session that `prefix` names, as MendCommands says: CommandError NoSuchProject when none has it,
+// Usage when several do.
+Session sessionNamedBy(History& history, const std::string& prefix);
 
 } // namespace orvanta

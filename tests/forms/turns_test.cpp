@@ -128,6 +128,9 @@ TEST_F(TurnsTest, MendsThatComeWhileAQuestionIsOpenWaitTheirTurn) {
         EXPECT_EQ(message, waiting);
         // It overlaps the first, once that is made.
         EXPECT_EQ(failureOf([&] { c.track("Report", ago(90), ago(30)); }), CommandFailure::Waiting);
+        // A session that no one has is refused at once.
+        EXPECT_EQ(failureOf([&] { c.remove("ffffffff"); }), CommandFailure::NoSuchProject);
+        EXPECT_EQ(failureOf([&] { c.edit("ffffffff", "", "", "Report"); }), CommandFailure::NoSuchProject);
         EXPECT_EQ(window->projects()[1], (projectDef{"Client", 0, 0, 0}));
     };
     window->deleteBtnClick();
