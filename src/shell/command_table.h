@@ -92,9 +92,9 @@ struct CommandInfo {
     Answer answer = Answer::Nothing;
     bool longAnswer = false; // an answer that grows with the table or the journal, waited for longer
     // How it is carried out, on the arguments it sends. `read`: a command that only reads, carried out
-    // on the files (FilesAtRest) as well when no copy runs. `act`: one that needs the running copy. A row
-    // sets one of the two, or `mend`: a mend of the history, carried out on the files under the data
-    // folder's lock when no copy runs (MendsAtRest).
+    // on the files (FilesAtRest) as well when no copy runs. `act`: one that needs the running copy. `mend`:
+    // a mend of the history, carried out on the files under the data folder's lock when no copy runs
+    // (MendsAtRest). A row sets one of the three.
     CommandResult (*read)(ReadCommands& commands, const QStringList& arguments) = nullptr;
     CommandResult (*act)(Commands& commands, const QStringList& arguments) = nullptr;
     CommandResult (*mend)(MendCommands& commands, const QStringList& arguments) = nullptr;
