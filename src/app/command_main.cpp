@@ -8,6 +8,7 @@
 #include "shell/command_client.h"
 #include "shell/command_values.h"
 #include "shell/files_at_rest.h"
+#include "shell/mends_at_rest.h"
 
 #include <QCoreApplication>
 
@@ -314,9 +315,10 @@ int runCommand(const CommandLine& line, int argc, char* argv[]) {
         if (pid == 0) {
             SystemClock clock;
             FilesAtRest files(folder, clock);
+            MendsAtRest mends(home, clock); // holds the folder for its write alone
             std::vector<std::string> unreadable;
-            print(printed(line, performAtRest(files, command, callArguments(line)), CopyState::Stopped,
-                          unreadable));
+            print(printed(line, performAtRest(files, command, callArguments(line), &mends),
+                          CopyState::Stopped, unreadable));
             return afterReading(line, unreadable);
         }
         QCoreApplication app(argc, argv);

@@ -198,6 +198,14 @@ HistoryWindow* TMainOVForm::historyWindow() {
     return historyWindow_.get();
 }
 
+void TMainOVForm::historyMended() {
+    if (historyWindow_ && historyWindow_->isVisible()) historyWindow_->refresh();
+}
+
+void TMainOVForm::showMendRefusal(const std::string& why) {
+    services_.boxes.showMessage(QString::fromStdString(why));
+}
+
 void TMainOVForm::buildControls() {
     // In the order that decides which of two overlapping controls is drawn on top.
     GoBtn = speedButton(this, "GoBtn", 40, "Start logging time", "media-playback-start", "go");

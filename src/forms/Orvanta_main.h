@@ -159,6 +159,10 @@ public:
     TConfigForm* configForm();
     HistoryWindow* historyWindow();
     History& history() { return history_; }
+    // A mend of the history came from outside: the history window, when open, shows it at once.
+    void historyMended();
+    // A mend from outside that waited its turn was refused: the user, who held it up, is told why.
+    void showMendRefusal(const std::string& why);
 
     // Every request to close the window: it is hidden (or minimised where no notification area could
     // bring it back); only an end of the program lets the close go on.

@@ -4,6 +4,7 @@
 #include "model/command_output.h"
 #include "model/errors.h"
 #include "model/title_text.h"
+#include "shell/history_mends.h"
 #include "shell/journal_queries.h"
 #include "shell/moments.h"
 
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <tuple>
 
 namespace orvanta {
@@ -218,6 +221,52 @@ LogResult RemoteCommands::log(const DayRangeRequest& days) {
         makeLog([&] { return history.sessions(); }, days, QDate::currentDate(), history.clock().utcNow());
     result.unreadable = history.unreadable();
     return result;
+}
+
+LogResult RemoteCommands::mend(const std::function<LogResult(History&)>& work) {
+    mustRun();
+    // What the mend came to, kept for as long as it waits: the caller hears it when it is made at once.
+    struct Outcome {
+        std::optional<LogResult> result;
+        std::exception_ptr failure;
+        bool late = false; // the caller was told that it waits: a refusal is told in a box
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const bool carried = window_.change([this, outcome, work] {
+        try {
+            outcome->result = work(window_.history());
+        } catch (const CommandError& e) {
+            if (!outcome->late) throw;
+            window_.showMendRefusal(e.what());
+        } catch (const IOError& e) {
+            if (!outcome->late) throw;
+            window_.showMendRefusal(e.what());
+        }
+        window_.historyMended();
+    });
+    if (!carried) {
+        outcome->late = true;
+        throw CommandError(CommandFailure::Waiting, "waiting for you to answer a box in Orvanta");
+    }
+    return *outcome->result;
+}
+
+LogResult RemoteCommands::track(const std::string& title, const QString& from, const QString& to) {
+    return mend([=](History& history) { return trackOn(history, title, from, to); });
+}
+
+LogResult RemoteCommands::edit(const std::string& session, const QString& start, const QString& end,
+                               const std::string& project) {
+    mustRun();
+    // A name that names no one session is refused at once; the rest when its turn comes.
+    sessionNamedBy(window_.history(), session);
+    return mend([=](History& history) { return editOn(history, session, start, end, project); });
+}
+
+LogResult RemoteCommands::remove(const std::string& session) {
+    mustRun();
+    sessionNamedBy(window_.history(), session);
+    return mend([=](History& history) { return removeOn(history, session); });
 }
 
 } // namespace orvanta

@@ -13,6 +13,7 @@
 
 namespace orvanta {
 
+class History;
 class TMainOVForm;
 
 class RemoteCommands : public QObject, public Commands {
@@ -35,6 +36,10 @@ public:
     void startAt(const std::string& title, const QString& at) override;
     void stopAt(const QString& at) override;
     void continueLast(const QString& at) override;
+    LogResult track(const std::string& title, const QString& from, const QString& to) override;
+    LogResult edit(const std::string& session, const QString& start, const QString& end,
+                   const std::string& project) override;
+    LogResult remove(const std::string& session) override;
 
     // The status as the window has it now, for those who follow it.
     void announce();
@@ -54,6 +59,10 @@ private:
     // A change carried out on the window, or waiting its turn behind a box the user is to answer: then
     // CommandError Waiting.
     void changeOrWait(const std::function<void()>& change);
+    // A mend of the history, made as one change of the window, or waiting its turn behind a box the user
+    // is to answer (then CommandError Waiting, and what the mend says when its turn comes is told in a
+    // box). The history window, when open, shows it at once.
+    LogResult mend(const std::function<LogResult(History&)>& work);
     // The row of the first project titled `title` (its bytes, or its text as shown).
     int rowOf(const std::string& title) const;
     int selectedRow() const;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <map>
+#include <optional>
 
 namespace orvanta {
 
@@ -61,6 +62,9 @@ QString synopsisOf(const CommandInfo& info) {
         {Option::Follow, QStringLiteral("[--follow]")},
         {Option::At, QStringLiteral("[--at MOMENT]")},
         {Option::Launch, QStringLiteral("[--launch]")},
+        {Option::Start, QStringLiteral("[--start MOMENT]")},
+        {Option::End, QStringLiteral("[--end MOMENT]")},
+        {Option::Project, QStringLiteral("[--project TITLE]")},
     };
     for (const auto& [bit, text] : options)
         if (info.options & bit) parts.append(text);
@@ -100,8 +104,20 @@ QStringList callArguments(const CommandLine& line) {
                 // Left out when not given, so that a copy from before --at takes the command too.
                 if (!line.at.isEmpty()) sent.append(line.at);
                 break;
+            case Parameter::Start:
+                sent.append(line.start);
+                break;
+            case Parameter::End:
+                sent.append(line.end);
+                break;
+            case Parameter::Project:
+                sent.append(line.project);
+                break;
             case Parameter::Title:
             case Parameter::Estimate:
+            case Parameter::Session:
+            case Parameter::FromMoment:
+            case Parameter::ToMoment:
             case Parameter::None:
                 sent.append(QString()); // nothing the command line holds
                 break;
@@ -124,7 +140,8 @@ constexpr OptionSpec optionSpecs[] = {
     {Option::Format, "format", "a format"}, {Option::Follow, "follow", nullptr},
     {Option::Launch, "launch", nullptr},    {Option::From, "from", "a date"},
     {Option::To, "to", "a date"},           {Option::By, "by", "a period (project, day, week or month)"},
-    {Option::At, "at", "a moment"},
+    {Option::At, "at", "a moment"},         {Option::Start, "start", "a moment"},
+    {Option::End, "end", "a moment"},       {Option::Project, "project", "a title"},
 };
 
 bool isHelp(const QString& word) {
@@ -153,6 +170,38 @@ CommandLine parseHelp(const QString& where, const QStringList& words) {
         line.helpOf = info->verb;
     }
     return line;
+}
+
+} // namespace
+
+namespace {
+
+// The moments of a mend, read at the wall clock's now and kept in their exact form; a session that would
+// end before it starts, or lie in the future, is refused here in the history window's words.
+void resolveMoments(const QString& where, CommandLine& line) {
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    std::optional<std::int64_t> start;
+    std::optional<std::int64_t> end;
+    const auto resolved = [&](QString& text, std::optional<std::int64_t>& utc) {
+        if (text.isEmpty()) return;
+        try {
+            utc = momentOf(text, now);
+        } catch (const CommandError& e) {
+            usage(where, QString::fromUtf8(e.what()));
+        }
+        text = momentText(*utc);
+    };
+    if (line.verb == Verb::Track) {
+        resolved(line.arguments[1], start);
+        resolved(line.arguments[2], end);
+    } else {
+        resolved(line.start, start);
+        resolved(line.end, end);
+    }
+    if (start && end && *end <= *start)
+        usage(where, QStringLiteral("The end of a session must come after its start."));
+    if ((start && *start > now) || (end && *end > now))
+        usage(where, QStringLiteral("A session cannot lie in the future."));
 }
 
 } // namespace
@@ -291,6 +340,19 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             usage(where, QString::fromUtf8(e.what()));
         }
     }
+    line.start = given(Option::Start) ? values[Option::Start] : QString();
+    line.end = given(Option::End) ? values[Option::End] : QString();
+    if (given(Option::Project)) {
+        line.project = values[Option::Project];
+        try {
+            titleFromOutside(line.project);
+        } catch (const CommandError& e) {
+            usage(where, QString::fromUtf8(e.what()));
+        }
+    }
+    if (line.verb == Verb::Edit && !given(Option::Start) && !given(Option::End) && !given(Option::Project))
+        usage(where, QStringLiteral("nothing to change (give --start, --end or --project)"));
+    resolveMoments(where, line);
     return line;
 }
 
@@ -318,6 +380,13 @@ QString helpText(Verb verb) {
         if (synopsis.contains(QLatin1String("MOMENT")) ||
             QLatin1String(info->summary).contains(QLatin1String("MOMENT")))
             text += QLatin1Char('\n') + momentHelpText();
+        if (info->mend)
+            text += QLatin1Char('\n') +
+                    wrapped(QStringLiteral(
+                        "SESSION is the session's short name as log prints it, or more of its name; a name "
+                        "that no session has fails with exit code 4, one that several have with exit code 2. "
+                        "A mend that the history window would refuse fails with exit code 2 and the window's "
+                        "words."));
         if (info->options & Option::Launch)
             text += QStringLiteral(
                 "\n--launch starts Orvanta first when it is not running; without it the command then\n"
@@ -329,21 +398,25 @@ QString helpText(Verb verb) {
         "Without a command, starts Orvanta, or brings the running Orvanta's window to the front.\n\n"
         "Commands:\n");
     QStringList readers; // the commands that only read
+    QStringList menders; // and those that mend the history
     for (const CommandInfo& info : commandTable()) {
         const QString name = QLatin1String(info.name);
         text += QStringLiteral("  %1%2\n").arg(name.leftJustified(15), QLatin1String(info.brief));
-        if (!needsRunningCopy(info)) readers.append(name);
+        if (info.read) readers.append(name);
+        if (info.mend) menders.append(name);
     }
     text +=
         QStringLiteral("\n") +
         wrapped(QStringLiteral("orvanta COMMAND --help describes a command. Commands act through the running "
-                               "Orvanta; %1 read the files when it is not running.")
-                    .arg(listed(readers, "and")));
+                               "Orvanta; %1 read the files when it is not running, and %2 write them "
+                               "themselves then, holding the data folder as Orvanta does.")
+                    .arg(listed(readers, "and"), listed(menders, "and")));
     text += QStringLiteral(
         "\n"
         "What goes wrong is one line on standard error, \"orvanta COMMAND: what is wrong\". Exit codes:\n"
-        "0 done, 1 failed, 2 a bad command line, 3 Orvanta is not running, 4 no such project,\n"
-        "6 waiting: taken, and carried out once the question open in Orvanta is answered.\n\n"
+        "0 done, 1 failed, 2 a bad command line or a refused mend, 3 Orvanta is not running, 4 no such\n"
+        "project or session, 6 waiting: taken, and carried out once the question open in Orvanta is\n"
+        "answered.\n\n"
         "  -h, --help     Shows this help.\n"
         "  --version      Shows the version.\n");
     return text;

@@ -20,11 +20,17 @@ struct CommandLine {
     DayRangeRequest days;
     QString by = QStringLiteral("project");
     QString at; // --at: the moment in momentText's exact form; empty when not given
+    // edit: the new start and end (the exact form of momentText, as track's FROM and TO in `arguments`
+    // are) and the project's title; empty when not given.
+    QString start;
+    QString end;
+    QString project;
 };
 
 // The command line without the program's name, each argument as argumentText made it of its bytes.
 // CommandError (Usage) with one line saying what is wrong; also for a title that holds a CR, LF, NUL or
-// byte 26 (see titleFromOutside).
+// byte 26 (see titleFromOutside). Moments are read here (momentOf, at the wall clock's now) and kept in
+// the exact form of momentText, which the running copy reads as the same second.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // The command's name as typed ("toggle-window"); "orvanta" for None.

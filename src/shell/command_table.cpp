@@ -191,6 +191,55 @@ constexpr std::array table{
             return {};
         },
     },
+    CommandInfo{
+        .verb = Verb::Track,
+        .name = "track",
+        .brief = "Adds a finished session.",
+        .summary =
+            "Adds a finished session on the first project titled TITLE, from FROM to TO (each a MOMENT),\n"
+            "by the rules of the history window's Add. Prints the session as log does.",
+        .options = Option::Format,
+        .minArguments = 3,
+        .maxArguments = 3,
+        .formats = "text|csv|json",
+        .parameters = {Parameter::Title, Parameter::FromMoment, Parameter::ToMoment},
+        .answer = Answer::Log,
+        .mend = [](MendCommands& c, Arguments a) -> CommandResult {
+            return c.track(titleFromOutside(a[0]), a[1], a[2]);
+        },
+    },
+    CommandInfo{
+        .verb = Verb::Edit,
+        .name = "edit",
+        .brief = "Changes a session.",
+        .summary = "Gives the session SESSION another start, end or project, by the rules of the history\n"
+                   "window's Change (a running session may only start earlier). Prints the session as log\n"
+                   "does.",
+        .options = Option::Start | Option::End | Option::Project | Option::Format,
+        .minArguments = 1,
+        .maxArguments = 1,
+        .formats = "text|csv|json",
+        .parameters = {Parameter::Session, Parameter::Start, Parameter::End, Parameter::Project},
+        .answer = Answer::Log,
+        .mend = [](MendCommands& c, Arguments a) -> CommandResult {
+            return c.edit(a[0].toStdString(), a[1], a[2],
+                          a[3].isEmpty() ? std::string() : titleFromOutside(a[3]));
+        },
+    },
+    CommandInfo{
+        .verb = Verb::Delete,
+        .name = "delete",
+        .brief = "Removes a session.",
+        .summary = "Removes the session SESSION, as the history window's Delete does, without asking (not\n"
+                   "the running one). Prints the session it removed as log does.",
+        .options = Option::Format,
+        .minArguments = 1,
+        .maxArguments = 1,
+        .formats = "text|csv|json",
+        .parameters = {Parameter::Session},
+        .answer = Answer::Log,
+        .mend = [](MendCommands& c, Arguments a) -> CommandResult { return c.remove(a[0].toStdString()); },
+    },
 };
 
 // The name of a command's second D-Bus method, the one with the moment: "StartAt".
@@ -230,6 +279,18 @@ const char* parameterName(Parameter parameter) {
         return "by";
     case Parameter::At:
         return "at";
+    case Parameter::Session:
+        return "session";
+    case Parameter::FromMoment:
+        return "from";
+    case Parameter::ToMoment:
+        return "to";
+    case Parameter::Start:
+        return "start";
+    case Parameter::End:
+        return "end";
+    case Parameter::Project:
+        return "project";
     case Parameter::None:
         break;
     }
@@ -318,12 +379,15 @@ bool takesActivationToken(Verb verb, bool launch) {
 
 CommandResult perform(Commands& commands, const CommandInfo& command, const QStringList& arguments) {
     const QStringList sent = mustBeSent(command, arguments);
+    if (command.mend) return command.mend(commands, sent);
     return command.act ? command.act(commands, sent) : command.read(commands, sent);
 }
 
-CommandResult performAtRest(ReadCommands& files, const CommandInfo& command, const QStringList& arguments) {
+CommandResult performAtRest(ReadCommands& files, const CommandInfo& command, const QStringList& arguments,
+                            MendCommands* mends) {
     const QStringList sent = mustBeSent(command, arguments);
     if (command.read) return command.read(files, sent);
+    if (command.mend && mends) return command.mend(*mends, sent);
     throw CommandError(CommandFailure::NotRunning, (command.options & Option::Launch)
                                                        ? "Orvanta is not running (--launch starts it first)"
                                                        : "Orvanta is not running");

@@ -33,6 +33,9 @@ enum class Verb {
     Report,
     Log,
     Continue,
+    Track,
+    Edit,
+    Delete,
 };
 
 // The options a command takes on the command line besides its arguments (CommandInfo::options).
@@ -44,13 +47,32 @@ struct Option {
         From = 8,
         To = 16,
         By = 32,
-        At = 64, // the moment a start or a stop is dated to
+        At = 64,            // the moment a start or a stop is dated to
+        Start = 1u << 8,    // edit: --start MOMENT
+        End = 1u << 9,      // edit: --end MOMENT
+        Project = 1u << 10, // edit: --project TITLE
     };
 };
 
-// What a command sends to the running copy: its TITLE and ESTIMATE, the values of --from, --to, --by and
-// --at. Named as the arguments of the command's D-Bus method; None ends the list.
-enum class Parameter { None, Title, Estimate, From, To, By, At };
+// What a command sends to the running copy: its TITLE and ESTIMATE, the values of --from, --to and --by,
+// the moment of --at, a SESSION, the moments a session runs FROM and TO (given as arguments) or its new
+// START and END and PROJECT (given as options). Named as the arguments of the command's D-Bus method; None
+// ends the list.
+enum class Parameter {
+    None,
+    Title,
+    Estimate,
+    From,
+    To,
+    By,
+    At,
+    Session,
+    FromMoment,
+    ToMoment,
+    Start,
+    End,
+    Project
+};
 const char* parameterName(Parameter parameter); // "title"
 
 // What a command answers: nothing, or one of the results. Answer names them in the order that
@@ -70,14 +92,16 @@ struct CommandInfo {
     const char* formats = ""; // the values of --format, separated by '|'
     // What it sends to the running copy, in order: its arguments (given or not), then the values of its
     // options.
-    std::array<Parameter, 3> parameters{};
+    std::array<Parameter, 4> parameters{};
     Answer answer = Answer::Nothing;
     bool longAnswer = false; // an answer that grows with the table or the journal, waited for longer
     // How it is carried out, on the arguments it sends. `read`: a command that only reads, carried out
-    // on the files (FilesAtRest) as well when no copy runs. `act`: one that needs the running copy. A row
-    // sets one of the two.
+    // on the files (FilesAtRest) as well when no copy runs. `act`: one that needs the running copy. `mend`:
+    // a mend of the history, carried out on the files under the data folder's lock when no copy runs
+    // (MendsAtRest). A row sets one of the three.
     CommandResult (*read)(ReadCommands& commands, const QStringList& arguments) = nullptr;
     CommandResult (*act)(Commands& commands, const QStringList& arguments) = nullptr;
+    CommandResult (*mend)(MendCommands& commands, const QStringList& arguments) = nullptr;
 };
 
 // Every command, in the order the help lists them.
@@ -102,7 +126,7 @@ QStringList methodsOf(const CommandInfo& command);
 QString methodOf(const CommandInfo& command, qsizetype arguments);
 // How many arguments the D-Bus method `method` of `command` takes; -1 when it is none of its methods.
 qsizetype argumentsOfMethod(const CommandInfo& command, const QString& method);
-// Whether the command needs the running copy: one that only reads does not.
+// Whether the command needs the running copy: one that only reads or mends the history does not.
 bool needsRunningCopy(const CommandInfo& command);
 // Whether the command takes --launch, which starts Orvanta first when none runs. Every command that needs
 // the running copy does, but quit: with no copy running there is nothing to end.
@@ -115,8 +139,10 @@ bool takesActivationToken(Verb verb, bool launch);
 // Carries out `command` on the running copy's commands, with the arguments it sends. CommandError (Usage)
 // for another number of arguments, and whatever the command throws.
 CommandResult perform(Commands& commands, const CommandInfo& command, const QStringList& arguments);
-// The same when no copy runs: a command that only reads is carried out on the files; any other is
-// refused (NotRunning), with a word about --launch where it takes that.
-CommandResult performAtRest(ReadCommands& files, const CommandInfo& command, const QStringList& arguments);
+// The same when no copy runs: a command that only reads is carried out on the files, a mend on `mends`
+// (none: refused as the others); any other is refused (NotRunning), with a word about --launch where it
+// takes that.
+CommandResult performAtRest(ReadCommands& files, const CommandInfo& command, const QStringList& arguments,
+                            MendCommands* mends = nullptr);
 
 } // namespace orvanta

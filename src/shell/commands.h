@@ -80,9 +80,27 @@ public:
     virtual LogResult log(const DayRangeRequest& days) = 0;
 };
 
-// Every command: those that read, and those that need the running copy. A new command is a member here
-// (of ReadCommands when it only reads) and a row of the table (command_table.h).
-class Commands : public ReadCommands {
+// The mends of the history: the running copy carries them out, and the files do, under the data folder's
+// lock, when none runs (MendsAtRest). Each is one record of the journal, made by the history window's
+// rules and refused in its words (CommandError Usage); it answers the session as it now is, or as it was
+// when it is removed, in a log of that session alone. A SESSION is a prefix of a session's name, at
+// least its short name: CommandError NoSuchProject when no session has it, Usage when several do.
+// Moments are the exact form of momentText().
+class MendCommands {
+public:
+    virtual ~MendCommands() = default;
+    // A finished session on the first project titled `title` (its bytes, or its text as shown).
+    virtual LogResult track(const std::string& title, const QString& from, const QString& to) = 0;
+    // The session's start, end and project; each left as it is when empty.
+    virtual LogResult edit(const std::string& session, const QString& start, const QString& end,
+                           const std::string& project) = 0;
+    virtual LogResult remove(const std::string& session) = 0;
+};
+
+// Every command: those that read, those that mend the history, and those that need the running copy. A
+// new command is a member here (of ReadCommands when it only reads) and a row of the table
+// (command_table.h).
+class Commands : public ReadCommands, public MendCommands {
 public:
     // Starts a session on the first project whose title is `title` (its bytes, or its text as shown),
     // or on the selected row when `title` is empty; a running session on another project is stopped

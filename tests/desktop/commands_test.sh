@@ -190,6 +190,37 @@ new_run() {
     printf '[Hotkey]\r\nEnable=0\r\n[Main]\r\nDisplayFormOnLoad=0\r\n' >"$DATA/ovconf"
 }
 
+# mends WHEN: a session of Internal tracked an hour ago, its end moved, then deleted, each one record of
+# the journal booked to Internal's time used and sessions in ov.data and printed on one line; a session
+# no one has is refused with code 4. Not in the transcript: the sessions' names differ between the ways.
+mends() {
+    local when=$1 records used sessions name
+    records=$(cat "$DATA"/journal-*.tsv | wc -l)
+    used=$(record_field 2 2 "$DATA/ov.data")
+    sessions=$(record_field 2 3 "$DATA/ov.data")
+    moment() { date -d "-$1 minutes" '+%Y-%m-%d %H:%M'; }
+    # step WHAT SECONDS SESSIONS ARGS...: the mend leaves Internal with SECONDS more and SESSIONS more.
+    step() {
+        local what=$1 seconds=$2 more=$3
+        shift 3
+        "$APP" "$@" >"$RUN/out" 2>"$RUN/err"
+        check "$WAY: $when: $what: done, one line printed" \
+            eval '[ $? = 0 ] && [ "$(wc -l <"$RUN/out")" = 1 ] && grep -q Internal "$RUN/out" && [ ! -s "$RUN/err" ]'
+        records=$((records + 1))
+        check "$WAY: $when: $what: one record more in the journal" [ "$(cat "$DATA"/journal-*.tsv | wc -l)" = "$records" ]
+        check "$WAY: $when: $what: booked in ov.data" \
+            same "$(record_field 2 2 "$DATA/ov.data") $(record_field 2 3 "$DATA/ov.data")" \
+            "$((used + seconds)) $((sessions + more))"
+    }
+    step track 600 1 track Internal "$(moment 70)" "$(moment 60)"
+    name=$(tail -n 1 "$DATA"/journal-*.tsv | cut -f 3 | cut -c 1-8)
+    step "edit --end" 300 1 edit "$name" --end "$(moment 65)"
+    step delete 0 0 delete "$name"
+    "$APP" delete "$name" >"$RUN/out" 2>"$RUN/err"
+    check "$WAY: $when: a session no one has: code 4" \
+        same "$?|$(cat "$RUN/err")" "4|orvanta delete: no session is named '$name'"
+}
+
 # --- The day of work, on one way to the running copy ---
 scenario() {
     WAY=$1
@@ -355,6 +386,8 @@ scenario() {
     check "$WAY: cold: a journal that cannot be read: the report names it too" \
         same "$rc|$(cat "$RUN/err")" "1|orvanta report: $unreadable"
     rmdir "$DATA/journal-other.tsv"
+    mends "no copy running"
+    check "$WAY: no copy running: the mends started none" [ -z "$(launched_pid)" ]
 
     # start --launch starts the program, then the session.
     ov start "Client support" --launch
@@ -404,6 +437,7 @@ scenario() {
     check "$WAY: continue" said 0 "" ""
     ov status --format json
     check "$WAY: continue starts the last session's project again" same "$RC $(normal <<<"$OUT")" "0 $CLIENT"
+    mends "through the running copy"
     ov quit
     check "$WAY: quit the launched program" said 0 "" ""
     check "$WAY: it ends" wait_until 20 ended "$pid"

@@ -105,6 +105,24 @@ expected_csv() {
 }
 check "the CSV file holds the sessions left, byte for byte" cmp -s "$WORK/today.csv" <(expected_csv)
 cmp "$WORK/today.csv" <(expected_csv) || { cat -A "$WORK/today.csv"; expected_csv | cat -A; } >&2
+
+# Mends from the command line while the history window is open: it shows each at once.
+picture() { xwd -id "$HIST" -silent | md5sum; }
+changed_from() { [ "$(picture)" != "$1" ]; }
+moment() { date -d "-$1 minutes" '+%Y-%m-%d %H:%M'; }
+# mend ARGS...: the command is carried out, and the window's picture changes within a second.
+mend() {
+    local before
+    before=$(picture)
+    XDG_DATA_HOME="$WORK/history" "$APP" "$@" >"$WORK/mend.out" 2>"$WORK/mend.err"
+    check "orvanta $1: carried out" [ $? = 0 ]
+    check "orvanta $1: the history window shows it at once" wait_until 1 changed_from "$before"
+}
+mend track Report "$(moment 10)" "$(moment 9)"
+NAME=$(tail -n 1 "$DATA"/journal-*.tsv | cut -f 3 | cut -c 1-8)
+mend edit "$NAME" --end "$(moment 8)"
+mend delete "$NAME"
+check "each mend is one record of the journal" [ "$(grep -c "$NAME" "$DATA"/journal-*.tsv)" = 3 ]
 end_with TERM "$APP_PID"
 check "the program ends in order" [ "$RC" = 0 ]
 for row in "1 Report 100" "2 Client 1800"; do

@@ -1,10 +1,16 @@
 // The commands from outside carried out on the main window, as its own controls would.
 
 #include "forms/forms_test_support.h"
+#include "forms/history_window.h"
 #include "forms/remote_commands.h"
+#include "model/journal_file.h"
+#include "model/project_file.h"
 #include "shell/moments.h"
 #include "support/project_print.h"
 
+#include <QTableView>
+
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -376,6 +382,114 @@ TEST_F(Dated, CrashAfterAStartAtClosesTheSessionFromItsMoment) {
     EXPECT_EQ(sessions[0].seconds, 661);
 }
 
+// The mends from outside, made by the history's rules on the window's table: each books its difference,
+// saves ov.data, and is one record of the journal; the history window, when open, shows it at once.
+TEST_F(RemoteCommandsTest, MendsBookTheirDifferenceSaveAndShowAtOnce) {
+    RemoteCommands& c = on(threeProjects);
+    window->History1Click();
+    const QAbstractItemModel& shown =
+        *window->historyWindow()->findChild<QTableView*>("sessionsView")->model();
+    const std::int64_t now = clock.utcNow();
+    const auto ago = [&](int minutes) { return momentText(now - minutes * 60); };
+    const std::string journal = folder() + "/" + journalFileName(machineName());
+    const auto records = [&] {
+        if (!std::filesystem::exists(journal)) return std::ptrdiff_t{0};
+        const std::string text = test::readFile(journal);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    std::string name;
+    const struct {
+        const char* what;
+        std::function<LogResult()> mend;
+        Projects table;
+        int shownRows;
+    } steps[] = {
+        {"track",
+         [&] { return c.track("Client", ago(180), ago(120)); },
+         {{"Report", 36000, 5400, 3}, {"Client", 3600, 5400, 2}, {"Design", 0, 0, 0}},
+         1},
+        {"edit --end",
+         [&] { return c.edit(name.substr(0, 8), QString(), ago(90), ""); },
+         {{"Report", 36000, 5400, 3}, {"Client", 3600, 7200, 2}, {"Design", 0, 0, 0}},
+         1},
+        {"edit --project",
+         [&] { return c.edit(name, QString(), QString(), "Design"); },
+         {{"Report", 36000, 5400, 3}, {"Client", 3600, 1800, 1}, {"Design", 0, 5400, 1}},
+         1},
+        {"delete",
+         [&] { return c.remove(name.substr(0, 8)); },
+         {{"Report", 36000, 5400, 3}, {"Client", 3600, 1800, 1}, {"Design", 0, 0, 0}},
+         0},
+    };
+    std::ptrdiff_t count = records();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const LogResult log = step.mend();
+        ASSERT_EQ(log.sessions.size(), 1u);
+        if (name.empty()) name = log.sessions[0].name;
+        EXPECT_EQ(log.sessions[0].name, name);
+        EXPECT_EQ(window->projects(), step.table);
+        Projects saved;
+        readDataFile(dataFile(), saved);
+        EXPECT_EQ(saved, step.table);
+        // One record each; the first also heads the new journal file.
+        const std::ptrdiff_t after = records();
+        EXPECT_EQ(after - count, count == 0 ? 2 : 1);
+        count = after;
+        EXPECT_EQ(shown.rowCount(), step.shownRows);
+    }
+}
+
+// What the history window refuses, the commands refuse in its words; and a session is named by enough of
+// its name.
+TEST_F(RemoteCommandsTest, MendsAreRefusedInTheHistoryWindowsWords) {
+    RemoteCommands& c = on(threeProjects);
+    const std::int64_t now = clock.utcNow();
+    const auto ago = [&](int minutes) { return momentText(now - minutes * 60); };
+    const std::string done = c.track("Client", ago(180), ago(120)).sessions.at(0).name;
+    c.start("Report");
+    std::string running;
+    for (const Session& s : window->history().sessions())
+        if (!s.end) running = s.name;
+    ASSERT_FALSE(running.empty());
+    const struct {
+        const char* what;
+        std::function<void()> mend;
+        CommandFailure failure;
+        std::string message;
+    } cases[] = {
+        {"overlap", [&] { c.track("Design", ago(150), ago(100)); }, CommandFailure::Usage,
+         "It would overlap the session of \"Client\" from 2026-12-16 06:00:00 to "
+         "07:00:00."},
+        {"no such project", [&] { c.track("Nobody", ago(300), ago(240)); }, CommandFailure::NoSuchProject,
+         "There is no project \"Nobody\" in the list."},
+        {"end before start", [&] { c.edit(done, QString(), ago(200), ""); }, CommandFailure::Usage,
+         "The end of a session must come after its start."},
+        {"end of the running one", [&] { c.edit(running, QString(), ago(1), ""); }, CommandFailure::Usage,
+         "A running session has no end yet; stop it first."},
+        {"project of the running one", [&] { c.edit(running, QString(), QString(), "Client"); },
+         CommandFailure::Usage, "The project of a running session cannot be changed; stop it first."},
+        {"delete the running one", [&] { c.remove(running.substr(0, 8)); }, CommandFailure::Usage,
+         "A running session cannot be deleted; stop it first."},
+        {"unknown session", [&] { c.remove("not-a-name"); }, CommandFailure::NoSuchProject,
+         "no session is named 'not-a-name'"},
+        {"a moment not read", [&] { c.track("Client", QStringLiteral("soon"), ago(10)); },
+         CommandFailure::Usage, ""},
+    };
+    const Projects before = window->projects();
+    const std::string journal = test::readFile(folder() + "/" + journalFileName(machineName()));
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        EXPECT_EQ(failureOf(cs.mend), cs.failure);
+        if (!cs.message.empty()) {
+            EXPECT_EQ(message, cs.message);
+        }
+        EXPECT_EQ(window->projects(), before);
+        EXPECT_EQ(test::readFile(folder() + "/" + journalFileName(machineName())), journal);
+    }
+    EXPECT_EQ(runningRow(), 0);
+}
+
 TEST_F(RemoteCommandsTest, EndingWindowRefusesEveryCommand) {
     RemoteCommands& c = on(threeProjects);
     c.start("Client");
@@ -383,11 +497,22 @@ TEST_F(RemoteCommandsTest, EndingWindowRefusesEveryCommand) {
     test::settleEnd();
     ASSERT_TRUE(window->ending());
     const std::function<void()> all[] = {
-        [&] { c.start("Report"); }, [&] { c.start(""); },      [&] { c.stop(); },
-        [&] { c.toggle(); },        [&] { c.add("New", ""); }, [&] { c.show(); },
-        [&] { c.hide(); },          [&] { c.toggleWindow(); }, [&] { c.quit(); },
-        [&] { c.status(); },        [&] { c.projects(); },     [&] { c.report({}, "project"); },
+        [&] { c.start("Report"); },
+        [&] { c.start(""); },
+        [&] { c.stop(); },
+        [&] { c.toggle(); },
+        [&] { c.add("New", ""); },
+        [&] { c.show(); },
+        [&] { c.hide(); },
+        [&] { c.toggleWindow(); },
+        [&] { c.quit(); },
+        [&] { c.status(); },
+        [&] { c.projects(); },
+        [&] { c.report({}, "project"); },
         [&] { c.log({}); },
+        [&] { c.track("Client", "", ""); },
+        [&] { c.edit("0", "", "", ""); },
+        [&] { c.remove("0"); },
     };
     for (const auto& command : all) EXPECT_EQ(failureOf(command), CommandFailure::NotRunning);
     EXPECT_EQ(runningRow(), 1);

@@ -6,6 +6,7 @@
 #include "forms/history_window.h"
 #include "forms/remote_commands.h"
 #include "forms/session_dialog.h"
+#include "shell/moments.h"
 #include "support/project_print.h"
 
 #include <QPushButton>
@@ -112,6 +113,31 @@ TEST_F(TurnsTest, ChangesThatComeWhileAQuestionIsOpenWaitTheirTurn) {
               (Projects{{"Report", 0, 0, 0}, {"Client", 0, 0, 1}, {"Later", 3600, 0, 0}}));
     ASSERT_TRUE(running());
     EXPECT_EQ(window->session().activeProject(), 2);
+}
+
+// A mend from outside that comes while a question is open waits its turn like any change; one that is
+// refused when its turn comes is told in a box, as the caller has been answered already.
+TEST_F(TurnsTest, MendsThatComeWhileAQuestionIsOpenWaitTheirTurn) {
+    RemoteCommands& c =
+        on("Report\r\n0 0 0\r\nClient\r\n0 0 0\r\nDesign\r\n0 0 0\r\n", "[Main]\r\nselected=2\r\n");
+    const std::int64_t now = clock.utcNow();
+    const auto ago = [&](int minutes) { return momentText(now - minutes * 60); };
+    boxes.answers = {true};
+    boxes.whileOpen = [&] {
+        EXPECT_EQ(failureOf([&] { c.track("Client", ago(120), ago(60)); }), CommandFailure::Waiting);
+        EXPECT_EQ(message, waiting);
+        // It overlaps the first, once that is made.
+        EXPECT_EQ(failureOf([&] { c.track("Report", ago(90), ago(30)); }), CommandFailure::Waiting);
+        // A session that no one has is refused at once.
+        EXPECT_EQ(failureOf([&] { c.remove("ffffffff"); }), CommandFailure::NoSuchProject);
+        EXPECT_EQ(failureOf([&] { c.edit("ffffffff", "", "", "Report"); }), CommandFailure::NoSuchProject);
+        EXPECT_EQ(window->projects()[1], (projectDef{"Client", 0, 0, 0}));
+    };
+    window->deleteBtnClick();
+    EXPECT_EQ(window->projects(), (Projects{{"Report", 0, 0, 0}, {"Client", 0, 3600, 1}}));
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_TRUE(boxes.messages[0].startsWith("It would overlap the session of \"Client\""))
+        << boxes.messages[0].toStdString();
 }
 
 TEST_F(TurnsTest, TheMinuteSavesGoOnWhileABoxIsOpen) {

@@ -235,6 +235,30 @@ TEST(CommandLine, WhatIsAUsageError) {
          "orvanta start: --at is given more than once"},
         {{"toggle", "--at", "2020-12-01 10:00"}, nullptr, "orvanta toggle: unknown option '--at'"},
         {{"continue", "A"}, "orvanta continue: unexpected argument 'A'"},
+        // The mends: their arguments, and their moments read before anything else is.
+        {{"track", "Client", "2026-12-01 09:00"}, "orvanta track: TO is missing"},
+        {{"track", "", "2026-12-01 09:00", "2026-12-01 10:00"}, "orvanta track: a project needs a title"},
+        {{"track", "Client", "2026-12-01 10:00", "2026-12-01 09:00"},
+         "orvanta track: The end of a session must come after its start."},
+        {{"track", "Client", "2026-12-01 09:00", "2026-12-01 09:00"},
+         "orvanta track: The end of a session must come after its start."},
+        {{"track", "Client", "2999-12-01 09:00", "2999-12-01 10:00"},
+         "orvanta track: A session cannot lie in the future."},
+        {{"track", "Client", "soon", "2026-12-01 09:00"}, nullptr, "orvanta track: "},
+        {{"edit"}, "orvanta edit: SESSION is missing"},
+        {{"edit", "0123abcd"}, "orvanta edit: nothing to change (give --start, --end or --project)"},
+        {{"edit", "0123abcd", "--start"}, "orvanta edit: --start needs a moment"},
+        {{"edit", "0123abcd", "--project="}, "orvanta edit: --project needs a title"},
+        {{"edit", "0123abcd", "--project", "a\nb"},
+         "orvanta edit: a title cannot contain a CR, LF, NUL or byte 26"},
+        {{"edit", "0123abcd", "--end", "2026-12-01 09:00", "--start", "2026-12-01 09:30"},
+         "orvanta edit: The end of a session must come after its start."},
+        {{"edit", "0123abcd", "--at", "2026-12-01 09:00"}, nullptr, "orvanta edit: unknown option '--at'"},
+        {{"delete"}, "orvanta delete: SESSION is missing"},
+        {{"delete", "0123abcd", "4567"}, "orvanta delete: unexpected argument '4567'"},
+        {{"delete", "0123abcd", "--start", "2026-12-01 09:00"},
+         nullptr,
+         "orvanta delete: unknown option '--start'"},
     };
     for (const Refused& c : cases) {
         const QStringList line = words(c.line);
@@ -278,6 +302,32 @@ TEST(CommandLine, MomentIsSentAsTheSecondItNames) {
         EXPECT_EQ(parsed.at, sent);
         EXPECT_EQ(callArguments(parsed), QStringList(c.before) << sent);
         EXPECT_EQ(momentOf(sent, now), momentOf(QLatin1String(c.moment), now));
+    }
+}
+
+// A mend's moments are read on the command line and sent in their exact form, which the running copy
+// reads as the same second; what is not given is sent empty.
+TEST(CommandLine, MendsSendTheirMomentsExactly) {
+    const QString nine = momentText(momentOf(QStringLiteral("2026-12-01 09:00"), 0));
+    const QString ten = momentText(momentOf(QStringLiteral("2026-12-01 10:00"), 0));
+    const QByteArray nineExactly = nine.toUtf8(); // as typed: the form the command line sends
+    const struct {
+        std::initializer_list<const char*> line;
+        QStringList sent;
+    } cases[] = {
+        {{"track", "Client", "2026-12-01 09:00", "2026-12-01 10:00"}, {"Client", nine, ten}},
+        {{"track", "--", "-draft", "2026-12-01 09:00", "2026-12-01 10:00"}, {"-draft", nine, ten}},
+        {{"edit", "0123abcd", "--end=2026-12-01 10:00"}, {"0123abcd", "", ten, ""}},
+        {{"edit", "0123abcd", "--project", "Design", "--start", "2026-12-01 09:00"},
+         {"0123abcd", nine, "", "Design"}},
+        {{"edit", "0123", "--start", nineExactly.constData(), "--end", "2026-12-01 10:00"},
+         {"0123", nine, ten, ""}},
+        {{"delete", "0123abcd", "--format", "json"}, {"0123abcd"}},
+    };
+    for (const auto& c : cases) {
+        const QStringList line = words(c.line);
+        SCOPED_TRACE(line.join(' ').toStdString());
+        EXPECT_EQ(callArguments(parseCommandLine(line)), c.sent);
     }
 }
 

@@ -30,6 +30,16 @@ QString sample(Parameter parameter) {
         return QStringLiteral("week");
     case Parameter::At:
         return momentText(1606815000); // in the past, in the form the command line sends
+    case Parameter::Session:
+        return QStringLiteral("0123abcd");
+    case Parameter::FromMoment:
+    case Parameter::Start:
+        return momentText(1765000000); // the exact form, which the command line sends as it is
+    case Parameter::ToMoment:
+    case Parameter::End:
+        return momentText(1765003600);
+    case Parameter::Project:
+        return QString::fromUtf8("Caf\xc3\xa9");
     case Parameter::None:
         break;
     }
@@ -52,8 +62,8 @@ std::string recordedCall(const CommandInfo& command) {
 TEST(CommandTable, EachRowCarriesOutItsOwnCommand) {
     for (const CommandInfo& command : commandTable()) {
         SCOPED_TRACE(command.name);
-        if ((command.read == nullptr) == (command.act == nullptr)) {
-            ADD_FAILURE() << "a row sets one of read and act";
+        if ((command.read != nullptr) + (command.act != nullptr) + (command.mend != nullptr) != 1) {
+            ADD_FAILURE() << "a row sets one of read, act and mend";
             continue;
         }
         test::RecordedCommands running;
@@ -63,7 +73,7 @@ TEST(CommandTable, EachRowCarriesOutItsOwnCommand) {
         // Without a running copy it reads the files, or is refused before anything is carried out.
         test::RecordedCommands files;
         try {
-            performAtRest(files, command, samples(command));
+            performAtRest(files, command, samples(command), &files);
             EXPECT_FALSE(needsRunningCopy(command));
             EXPECT_EQ(files.calls, std::vector{recordedCall(command)});
         } catch (const CommandError& e) {

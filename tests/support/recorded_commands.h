@@ -54,6 +54,19 @@ public:
     }
     void stopAt(const QString& at) override { called("stop" + moment(at)); }
     void continueLast(const QString& at) override { called("continue" + moment(at)); }
+    LogResult track(const std::string& title, const QString& from, const QString& to) override {
+        called("track " + title + " " + from.toStdString() + " " + to.toStdString());
+        return logged;
+    }
+    LogResult edit(const std::string& session, const QString& start, const QString& end,
+                   const std::string& project) override {
+        called("edit " + session + " " + start.toStdString() + " " + end.toStdString() + " " + project);
+        return logged;
+    }
+    LogResult remove(const std::string& session) override {
+        called("delete " + session);
+        return logged;
+    }
 
 private:
     static std::string moment(const QString& at) { return at.isEmpty() ? "" : " " + at.toStdString(); }
