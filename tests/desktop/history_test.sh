@@ -118,11 +118,16 @@ mend() {
     check "orvanta $1: carried out" [ $? = 0 ]
     check "orvanta $1: the history window shows it at once" wait_until 1 changed_from "$before"
 }
-mend track Report "$(moment 10)" "$(moment 9)"
-NAME=$(tail -n 1 "$DATA"/journal-*.tsv | cut -f 3 | cut -c 1-8)
-mend edit "$NAME" --end "$(moment 8)"
-mend delete "$NAME"
-check "each mend is one record of the journal" [ "$(grep -c "$NAME" "$DATA"/journal-*.tsv)" = 3 ]
+# The window shows today: in the first minutes of a day the session would lie in yesterday.
+if [ "$(date +%H%M)" -lt 0012 ]; then
+    echo "the day has just begun: the mends from the command line are left out of this run"
+else
+    mend track Report "$(moment 10)" "$(moment 9)"
+    NAME=$(tail -n 1 "$DATA"/journal-*.tsv | cut -f 3 | cut -c 1-8)
+    mend edit "$NAME" --end "$(moment 8)"
+    mend delete "$NAME"
+    check "each mend is one record of the journal" [ "$(grep -c "$NAME" "$DATA"/journal-*.tsv)" = 3 ]
+fi
 end_with TERM "$APP_PID"
 check "the program ends in order" [ "$RC" = 0 ]
 for row in "1 Report 100" "2 Client 1800"; do
