@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
@@ -31,8 +32,9 @@ std::string dayOf(std::int64_t utc) {
     return QDateTime::fromSecsSinceEpoch(utc).date().toString(Qt::ISODate).toStdString();
 }
 
-// A log of the one session, all of its seconds within.
-LogResult logOfOne(const Session& session, std::int64_t now) {
+// A log of the one session, all of its seconds within, with its short name among `all` (the journal's
+// sessions, with the one mended or just before it was removed).
+LogResult logOfOne(const Session& session, std::vector<Session> all, std::int64_t now) {
     LogResult log;
     const std::int64_t end = session.end ? session.end->utc : now;
     log.from = dayOf(session.start.utc);
@@ -40,13 +42,11 @@ LogResult logOfOne(const Session& session, std::int64_t now) {
     log.period = {session.start.utc, end};
     log.now = now;
     log.sessions = {session};
+    const auto same = [&](const Session& s) { return s.name == session.name; };
+    if (std::none_of(all.begin(), all.end(), same)) all.push_back(session);
+    const std::vector<std::string> names = shortNames(all);
+    log.names = {names[static_cast<std::size_t>(std::find_if(all.begin(), all.end(), same) - all.begin())]};
     return log;
-}
-
-std::optional<Session> withName(History& history, const std::string& name) {
-    for (Session& session : history.sessions())
-        if (session.name == name) return std::move(session);
-    return std::nullopt;
 }
 
 // A refusal of History: the project it names is missing (NoSuchProject), or the mend (Usage).
@@ -81,8 +81,9 @@ LogResult trackOn(History& history, const std::string& title, const QString& fro
                        : history.add(title, start, end),
                project.has_value());
     // The new session is the one whose name was not there before.
-    for (const Session& session : history.sessions())
-        if (!before.count(session.name)) return logOfOne(session, history.clock().utcNow());
+    const std::vector<Session> after = history.sessions();
+    for (const Session& session : after)
+        if (!before.count(session.name)) return logOfOne(session, after, history.clock().utcNow());
     throw CommandError(CommandFailure::Failed, "the new session cannot be read back from the journal");
 }
 
@@ -106,15 +107,17 @@ LogResult editOn(History& history, const std::string& session, const QString& st
     std::optional<std::int64_t> until = newEnd;
     if (!until && old.end) until = old.end->utc;
     mustBeMade(history.change(old.name, title, newStart.value_or(old.start.utc), until, place), known);
-    if (std::optional<Session> mended = withName(history, old.name))
-        return logOfOne(*mended, history.clock().utcNow());
+    const std::vector<Session> after = history.sessions();
+    for (const Session& mended : after)
+        if (mended.name == old.name) return logOfOne(mended, after, history.clock().utcNow());
     throw CommandError(CommandFailure::Failed, "the session cannot be read back from the journal");
 }
 
 LogResult removeOn(History& history, const std::string& session) {
+    const std::vector<Session> before = history.sessions();
     const Session old = sessionNamedBy(history, session);
     mustBeMade(history.remove(old.name), true);
-    return logOfOne(old, history.clock().utcNow());
+    return logOfOne(old, before, history.clock().utcNow());
 }
 
 } // namespace orvanta

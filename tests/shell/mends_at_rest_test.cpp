@@ -125,6 +125,8 @@ TEST_F(MendsAtRestTest, EachMendIsOneRecordAndItsDifferenceInTheDataFile) {
         const Session& session = log.sessions[0];
         if (added.empty()) added = session.name;
         EXPECT_EQ(session.name, added);
+        // Printed with the short name that a later command takes.
+        EXPECT_EQ(log.names, std::vector<std::string>{added.substr(0, 8)});
         EXPECT_EQ(session.title, step.title);
         EXPECT_EQ(session.seconds, step.seconds);
         EXPECT_EQ(saved(), step.table);
@@ -166,7 +168,9 @@ TEST_F(MendsAtRestTest, RefusalsInTheWindowsWordsWriteNothing) {
         EXPECT_EQ(contentsOf(folder), before);
     }
     // Nine digits tell the two apart.
-    EXPECT_EQ(mends.remove("abcdef002").sessions.at(0).name, "abcdef0022222222");
+    const LogResult removed = mends.remove("abcdef002");
+    EXPECT_EQ(removed.sessions.at(0).name, "abcdef0022222222");
+    EXPECT_EQ(removed.names, std::vector<std::string>{"abcdef002"});
 }
 
 // A copy that started meanwhile holds the folder: the command writes nothing beside it.
