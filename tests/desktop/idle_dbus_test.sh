@@ -174,19 +174,12 @@ not_asked() { away "$1" >/dev/null; (($? == 1)); }
 buttons() { away "$1" | awk -F'\t' '$1 == "button" {printf "%s|", $2}'; }
 # press RUN NAME: presses the button NAME of the window that asks.
 press() { $PY "$A11Y_PY" press "${A11Y[$1]}" "$2"; }
-# times MS: the moment MS (and a second either side) as the question writes it, as alternatives of a regex.
-times() {
-    local s=$(($1 / 1000)) d out=
-    for d in -1 0 1; do out+="${out:+|}$(date -u -d "@$((s + d))" +%H:%M)"; done
-    echo "($out)"
-}
-# question_reads RUN FROM-MS TO-MS TITLE
+# question_reads RUN FROM-MS TO-MS TITLE: the question names that time away (lib.sh's away_text_agrees).
 question_reads() {
-    local text expected
+    local text why
     text=$(question "$1")
-    expected="^You were away from $(times "$2") to $(times "$3") \\(1 minute\\) while $4 was running\\.\$"
-    [[ "$text" =~ $expected ]] && return 0
-    echo "  the question: '$text'" >&2
+    why=$(away_text_agrees "$text" $(($2 / 1000)) $(($3 / 1000)) "$4") && return 0
+    echo "  $why" >&2
     return 1
 }
 

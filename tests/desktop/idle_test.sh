@@ -149,31 +149,15 @@ read_end() {
 }
 has_end() { grep -q $'\tend\t' "$DATA"/journal-*.tsv 2>/dev/null; }
 
-# The box's text, with the local times of LEAVE and BACK (ms) allowed a second either way (the
-# program reads the idle time in whole milliseconds but the wall clock in seconds) and MINUTES.
+# The box's text for the time away from LEAVE to BACK (ms; the program reads the idle time in whole
+# milliseconds but the wall clock in seconds): its times are those moments and its length the span between
+# them (lib.sh's away_text_agrees), and the project is Report.
 check_text() {
-    local leave=$1 back=$2 minutes=$3 unit=minutes times=() a b found=
-    ((minutes == 1)) && unit=minute
-    for a in -1 0 1; do
-        for b in -1 0 1; do
-            times+=("$(date -d "@$((leave / 1000 + a))" +%H:%M) $(date -d "@$((back / 1000 + b))" +%H:%M)")
-        done
-    done
-    # The hour and minute of each (the C locale's short form, without seconds).
-    local pattern="^You were away from ([0-9]{2}:[0-9]{2}) to ([0-9]{2}:[0-9]{2}) \\(([0-9]+) (minutes?)\\) while (.*) was running\\.$"
-    if [[ "$TEXT" =~ $pattern ]]; then
-        local counted="${BASH_REMATCH[3]} ${BASH_REMATCH[4]}" project=${BASH_REMATCH[5]} t matched=
-        found="${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
-        for t in "${times[@]}"; do [ "$t" = "$found" ] && matched=1; done
-        if [ -n "$matched" ]; then
-            ok "$WHO: the box names the local times of leaving and coming back: $TEXT"
-        else
-            fail "$WHO: the box's times: expected about $(date -d "@$((leave / 1000))" +%H:%M:%S) to $(date -d "@$((back / 1000))" +%H:%M:%S) (local), found '$TEXT'"
-        fi
-        same "$WHO: the box counts the minutes away" "$counted" "$minutes $unit"
-        same "$WHO: the box names the running project" "$project" Report
+    local leave=$1 back=$2 why
+    if why=$(away_text_agrees "$TEXT" $((leave / 1000)) $((back / 1000)) Report); then
+        ok "$WHO: the box's times and length agree with the time away: $TEXT"
     else
-        fail "$WHO: the box's text: expected 'You were away from HH:MM to HH:MM ($minutes $unit) while Report was running.', found '$TEXT'"
+        fail "$WHO: the box's text: $why"
     fi
 }
 
@@ -217,7 +201,7 @@ away_and_back() {
         fail "$WHO: the box's text could not be read over the accessibility interface: $(cat "$WORK/box.err")"
         return 1
     fi
-    check_text "$LEAVE" "$BACK" $(((BACK - LEAVE + 30000) / 60000))
+    check_text "$LEAVE" "$BACK"
     same "$WHO: the box's buttons" "${BUTTONS[*]}" "Keep the time Remove it and go on Remove it and stop"
     same "$WHO: Keep the time has the focus" "${FOCUS[Keep the time]:-}" 1
     check "$WHO: the session still runs while the box is open" status_running

@@ -354,3 +354,46 @@ finish_cases() {
     done
     finish
 }
+
+# away_text_agrees TEXT LEAVE BACK [TITLE]: whether TEXT is the question about time away, "You were away
+# from A to B (LENGTH) while TITLE was running.", for the moments LEAVE and BACK (UTC seconds), each
+# allowed two seconds either way, its times in the local time of the C locale, and its length the span
+# between the times it shows. Under two minutes the times show their seconds and the length is told to the
+# second ("1 minute 5 seconds"); from two minutes on they are hours and minutes and the length the minutes
+# between them. Prints what is wrong when it is not.
+away_text_agrees() {
+    local text=$1 leave=$2 back=$3 title=${4:-} d from to length seconds shown_from shown_to
+    local pattern="^You were away from ([0-9]{2}:[0-9]{2}(:[0-9]{2})?) to ([0-9]{2}:[0-9]{2}(:[0-9]{2})?) \\(([^)]*)\\) while (.*) was running\\.$"
+    [[ "$text" =~ $pattern ]] || { echo "not the question: '$text'"; return 1; }
+    from=${BASH_REMATCH[1]} to=${BASH_REMATCH[3]} length=${BASH_REMATCH[5]}
+    [ -z "$title" ] || [ "${BASH_REMATCH[6]}" = "$title" ] || { echo "another title: '$text'"; return 1; }
+    local form=%H:%M
+    [ -n "${BASH_REMATCH[2]}" ] && form=%H:%M:%S
+    for d in -2 -1 0 1 2; do
+        [ "$(date -d "@$((leave + d))" +$form)" = "$from" ] && shown_from=$((leave + d))
+        [ "$(date -d "@$((back + d))" +$form)" = "$to" ] && shown_to=$((back + d))
+    done
+    [ -n "$shown_from" ] && [ -n "$shown_to" ] || {
+        echo "times other than about $(date -d "@$leave" +%T) to $(date -d "@$back" +%T): '$text'"
+        return 1
+    }
+    if [ "$form" = %H:%M:%S ]; then
+        seconds=$((shown_to - shown_from))
+        local m=$((seconds / 60)) s=$((seconds % 60)) mt st
+        mt="$m minute$( ((m == 1)) || echo s)" st="$s second$( ((s == 1)) || echo s)"
+        if ((seconds >= 120)); then
+            echo "times to the second for two minutes or more: '$text'"
+            return 1
+        elif ((m == 0)); then
+            [ "$length" = "$st" ] || { echo "a length other than '$st': '$text'"; return 1; }
+        elif ((s == 0)); then
+            [ "$length" = "$mt" ] || { echo "a length other than '$mt': '$text'"; return 1; }
+        else
+            [ "$length" = "$mt $st" ] || { echo "a length other than '$mt $st': '$text'"; return 1; }
+        fi
+    else
+        local m=$(((shown_to / 60) - (shown_from / 60)))
+        ((m >= 2)) || { echo "times to the minute for less than two minutes: '$text'"; return 1; }
+        [ "$length" = "$m minutes" ] || { echo "a length other than '$m minutes': '$text'"; return 1; }
+    fi
+}

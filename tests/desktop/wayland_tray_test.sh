@@ -35,7 +35,7 @@ check "the window starts hidden, the tray being there" hidden
 check "its tip is the program's name" [ "$(prop ToolTip)" = Orvanta ]
 check "its title too" [ "$(prop Title)" = Orvanta ]
 sni menu >"$WORK/menu"
-printf '%s\n' S_tart/Stop _Show/Hide S_ettings _History - About _Help E_xit >"$WORK/menu.expected"
+printf '%s\n' S_tart/Stop _Show/Hide S_ettings H_istory - About _Help E_xit >"$WORK/menu.expected"
 check "the menu's eight entries, with their mnemonics" diff "$WORK/menu.expected" "$WORK/menu"
 
 idle=$(picture)
