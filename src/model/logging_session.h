@@ -38,6 +38,26 @@ public:
     virtual void keep(const JournalRecord& record) = 0;
 };
 
+// A view that shows nothing, for a session that no window shows: a command's mend of the files, and tests
+// that care only for the table or the journal.
+class NoSessionView : public SessionView {
+public:
+    void setRowActive(int, bool) override {}
+    void setGoEnabled(bool) override {}
+    void setStopEnabled(bool) override {}
+    void setDeleteEnabled(bool) override {}
+    void setClockColours(bool) override {}
+    void setClockText(const std::string&) override {}
+    void setTimeInfo(const std::string&) override {}
+    void setStatusText(const std::string&) override {}
+    void setTrayLogging(bool) override {}
+    void updateInfoLabels() override {}
+    void tableChanged() override {}
+    void scheduleTick(std::int64_t) override {}
+    void cancelTick() override {}
+    void keep(const JournalRecord&) override {}
+};
+
 class LoggingSession {
 public:
     LoggingSession(Projects& projects, SessionView& view, const Clock& clock, const MomentTexts& texts);

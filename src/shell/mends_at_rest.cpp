@@ -3,39 +3,11 @@
 #include "model/errors.h"
 #include "model/history.h"
 #include "model/logging_session.h"
+#include "model/time_texts.h"
 #include "shell/data_keeper.h"
 #include "shell/history_mends.h"
 
 namespace orvanta {
-
-namespace {
-
-// No session runs while a command holds the folder: nothing is shown.
-class NoView : public SessionView {
-public:
-    void setRowActive(int, bool) override {}
-    void setGoEnabled(bool) override {}
-    void setStopEnabled(bool) override {}
-    void setDeleteEnabled(bool) override {}
-    void setClockColours(bool) override {}
-    void setClockText(const std::string&) override {}
-    void setTimeInfo(const std::string&) override {}
-    void setStatusText(const std::string&) override {}
-    void setTrayLogging(bool) override {}
-    void updateInfoLabels() override {}
-    void tableChanged() override {}
-    void scheduleTick(std::int64_t) override {}
-    void cancelTick() override {}
-    void keep(const JournalRecord&) override {}
-};
-
-class NoTexts : public MomentTexts {
-public:
-    std::string dateText(const LocalDateTime&) const override { return {}; }
-    std::string timeText(const LocalDateTime&) const override { return {}; }
-};
-
-} // namespace
 
 MendsAtRest::MendsAtRest(std::string dataHome, const Clock& clock)
     : home_(std::move(dataHome)), clock_(clock) {}
@@ -56,8 +28,8 @@ LogResult MendsAtRest::mend(const std::function<LogResult(History&)>& work) {
         throw CommandError(CommandFailure::Failed,
                            keeper.fileNames().dataFile + " cannot be read: " + e.what());
     }
-    NoView view;
-    NoTexts texts;
+    NoSessionView view;   // no session runs while a command holds the folder
+    IsoMomentTexts texts; // nobody reads the session's texts
     LoggingSession session(projects, view, clock_, texts);
     History history(projects, session, keeper, clock_, [&] { keeper.tableChanged(projects, std::nullopt); });
     LogResult result;

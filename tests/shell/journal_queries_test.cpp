@@ -2,9 +2,9 @@
 
 #include "shell/journal_queries.h"
 #include "support/scoped_zone.h"
+#include "support/test_clock.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -13,17 +13,7 @@ namespace orvanta {
 namespace {
 
 using test::ScopedZone;
-
-std::int64_t utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return ::timegm(&t);
-}
+using test::utc;
 
 // A session from `start` (UTC seconds) that lasted `seconds`; running when `running`.
 Session session(const std::string& name, const std::string& title, std::int64_t start, std::int32_t seconds,

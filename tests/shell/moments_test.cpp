@@ -5,8 +5,8 @@
 #include "shell/commands.h"
 #include "shell/moments.h"
 #include "support/scoped_zone.h"
+#include "support/test_clock.h"
 
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -14,17 +14,7 @@ namespace orvanta {
 namespace {
 
 using test::ScopedZone;
-
-std::int64_t utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return ::timegm(&t);
-}
+using test::utc;
 
 const std::int64_t december = utc(2026, 12, 18, 13, 0, 17); // 14:00:17 in Berlin's winter time
 const std::int64_t march = utc(2026, 3, 29, 12);            // the day of 23 hours

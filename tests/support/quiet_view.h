@@ -6,22 +6,6 @@
 
 namespace orvanta::test {
 
-class QuietView : public SessionView {
-public:
-    void setRowActive(int, bool) override {}
-    void setGoEnabled(bool) override {}
-    void setStopEnabled(bool) override {}
-    void setDeleteEnabled(bool) override {}
-    void setClockColours(bool) override {}
-    void setClockText(const std::string&) override {}
-    void setTimeInfo(const std::string&) override {}
-    void setStatusText(const std::string&) override {}
-    void setTrayLogging(bool) override {}
-    void updateInfoLabels() override {}
-    void tableChanged() override {}
-    void scheduleTick(std::int64_t) override {}
-    void cancelTick() override {}
-    void keep(const JournalRecord&) override {}
-};
+using QuietView = NoSessionView;
 
 } // namespace orvanta::test

@@ -11,6 +11,18 @@
 
 namespace orvanta::test {
 
+// The UTC seconds of a moment of the UTC calendar.
+inline std::int64_t utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return ::timegm(&t);
+}
+
 class TestClock : public Clock {
 public:
     std::int64_t monotonicMs() const override { return monotonic_; }
